@@ -1,0 +1,31 @@
+/* depend.h: the system-dependent services of the lister: target expansion
+ * with TAVRO's own wildcard matching, and device and disk queries. */
+#ifndef DEPEND_H
+#define DEPEND_H
+
+#include <cstdint>
+
+/* Expands one target (a file name, a name with wildcards in its last
+ * component, a directory, a drive or ".") into a path list: a new array of
+ * count + 1 pointers to new strings, the directory prefix as typed followed
+ * by a name as the directory holds it, in directory order, ended by a null
+ * pointer. The caller frees every path and then the array. An empty list
+ * means nothing matched; null means the target names no ordinary file, the
+ * directory changed between the counting and the filling pass, or memory
+ * ran out. */
+char **scand(const char *target);
+
+/* 2 when the handle is a character device with the console output bit,
+ * else 0 (also for a handle that is not open). */
+int16_t isdisplay(int16_t handle);
+
+/* 1 when the handle is a character device with the console input bit,
+ * else 0 (also for a handle that is not open). */
+int16_t iskeybd(int16_t handle);
+
+/* Free bytes on the drive that the first two characters of path name (the
+ * default drive without "X:"), saturated at 2^31 - 1; -1 for an invalid
+ * drive. */
+int32_t dfree(const char *path);
+
+#endif

@@ -1,0 +1,377 @@
+/* tavro.cpp: the listing front end. Reads the options, expands each target
+ * and reports every file: its summary line, and with -l the block-by-block
+ * analysis of its stream. The only module that prints. */
+#include "depend.h"
+#include "dos.h"
+#include "gifread.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+constexpr uint16_t COLGT = 0x0001;    /* colors greater than glocol */
+constexpr uint16_t COLLT = 0x0002;    /* colors less than glocol */
+constexpr uint16_t COLEQ = 0x0004;    /* colors equal to glocol */
+constexpr uint16_t WIGT = 0x0008;     /* width greater than glowi */
+constexpr uint16_t WILT = 0x0010;     /* width less than glowi */
+constexpr uint16_t WIEQ = 0x0020;     /* width equal to glowi */
+constexpr uint16_t HIGT = 0x0040;     /* height greater than glohi */
+constexpr uint16_t HILT = 0x0080;     /* height less than glohi */
+constexpr uint16_t HIEQ = 0x0100;     /* height equal to glohi */
+constexpr uint16_t LONGFLAG = 0x0200; /* complete analysis */
+constexpr uint16_t SHOWFLAG = 0x0400; /* a line for every non-GIF file */
+
+static const char indent[] = "        ";
+static const double version = 1.2;
+
+/* The state shared by the front end, set by the option pass only. */
+static uint16_t flags;	    /* option and selection bits */
+static int16_t glocol;	    /* color threshold of the last -c */
+static int16_t glowi;	    /* width threshold of the last -w */
+static int16_t glohi;	    /* height threshold of the last -h */
+static FILE *fnout = stdout; /* where each summary line's path goes */
+
+/* Ends the run. A listing that could not be written must not end as a
+ * success, so failed writes to the listing's streams turn the status
+ * into 5. Writes to the discard device never fail. */
+[[noreturn]] static void
+finish(int status)
+{
+	int bad = 0;
+
+	if (fflush(stdout) != 0 || ferror(stdout))
+		bad = 1;
+	if (fnout != stdout && (fflush(fnout) != 0 || ferror(fnout)))
+		bad = 1;
+	if (bad) {
+		fprintf(stderr, "ERROR WRITING STDOUT\n");
+		status = 5;
+	}
+	exit(status);
+}
+
+[[noreturn]] static void
+usage()
+{
+	printf("\nTAVRO vers %.2f by Velkaren\n", version);
+	printf("   Prints out various data on GIF files\n");
+	printf("   usage: tavro [-chlsw] [target] [target target...]\n");
+	printf("     target       filename, filename with wildcards, or "
+	       "path\n");
+	printf("     -c[l|g]nnn   where l = less than\n");
+	printf("                        g = greater than\n");
+	printf("                        nnn = number\n");
+	printf("                  selective search based on number of colors "
+	       "in\n");
+	printf("                  the GIF file. If neither l nor g is\n");
+	printf("                  specified, TAVRO searches for files with\n");
+	printf("                  exactly nnn colors.\n");
+	printf("     -h[l|g]nnn   as above\n");
+	printf("                  selective search based on height of the "
+	       "image\n");
+	printf("     -l           complete analysis of each file (subject to\n");
+	printf("                  above searches)\n");
+	printf("     -s           prints a line for every file, including\n");
+	printf("                  non-GIF files\n");
+	printf("     -w[l|g]nnn   as -c and -h\n");
+	printf("                  selective search based on width of the "
+	       "image\n");
+	printf("     -f           for use as front end for KOLVENAR or "
+	       "QUELTARN\n");
+	printf("                  prints list of matching files on stdout.\n");
+	printf("                  ignores -s and -l flags.\n");
+	printf("   Any option may be combined with any other option. "
+	       "However,\n");
+	printf("   if more than one of the same kind of search is used, then\n");
+	printf("   only the last one of that kind on the line will take "
+	       "effect\n");
+	printf("\n");
+	finish(3);
+}
+
+static char
+upper(char c)
+{
+	return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
+
+/* The runtime's atol, with the 32-bit wrap on overflow made explicit. */
+static int32_t
+atol32(const char *s)
+{
+	uint32_t v = 0;
+	int neg = 0;
+
+	while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+		s++;
+	if (*s == '+' || *s == '-')
+		neg = *s++ == '-';
+	for (; *s >= '0' && *s <= '9'; s++)
+		v = v * 10u + (uint32_t)(*s - '0');
+	return (int32_t)(neg ? 0u - v : v);
+}
+
+/* One -c, -w or -h option: relation letter, then the number, whose low 16
+ * bits are the threshold. */
+static void
+selopt(const char *arg, int16_t *glo, uint16_t gt, uint16_t lt, uint16_t eq)
+{
+	uint16_t bit = eq;
+	const char *num = arg + 2;
+
+	if (upper(arg[2]) == 'G') {
+		bit = gt;
+		num++;
+	} else if (upper(arg[2]) == 'L') {
+		bit = lt;
+		num++;
+	}
+	*glo = (int16_t)(uint16_t)((uint32_t)atol32(num) & 0xFFFFu);
+	if (*glo <= 0)
+		usage();
+	flags |= bit;
+}
+
+/* -f: the paths go to a stream on what standard output is now, and
+ * standard output itself to the discard device. Handle 1 is standard
+ * output, as on DOS. */
+static void
+redirect()
+{
+	int h;
+
+	if ((h = dos::dup(1)) == -1 ||
+	    (fnout = dos::fdopen(h, "a+")) == nullptr ||
+	    dos::freopen("nul", "w", stdout) == nullptr) {
+		fprintf(stderr, "ERROR MODIFYING STDOUT\n");
+		finish(5);
+	}
+}
+
+static void
+separator()
+{
+	printf("%s----------\n", indent);
+}
+
+/* Whether a value passes the three tests of one kind of selection. */
+static int
+passes(long v, long glo, uint16_t bits, uint16_t gt, uint16_t lt,
+       uint16_t eq)
+{
+	return (!(bits & gt) || v > glo) && (!(bits & lt) || v < glo) &&
+	       (!(bits & eq) || v == glo);
+}
+
+/* The block-by-block analysis behind the summary line. Every outcome but
+ * an image or an extension line ends it after exactly one line. */
+static void
+walk(FILE *fp, const GifSdesc *sd, int16_t colors, int64_t size)
+{
+	GifIdesc id;
+	GifBlock bk;
+	uint8_t *map;
+	int16_t icolors;
+	int more = 1;
+
+	if (sd->gcmflag) {
+		if ((map = GifReadColmap(fp, colors)) == nullptr) {
+			printf("%sERROR READING GLOBAL COLOR MAP\n", indent);
+			return;
+		}
+		free(map);
+	}
+	while (more) {
+		switch (GifFindNext(fp)) {
+		case GIFERR_EOF:
+			printf("%sUNEXPECTED EOF!\n", indent);
+			more = 0;
+			break;
+		case GIF_IMAGE:
+			more = 0;
+			if (GifReadIdesc(fp, &id) != GIF_IDESC) {
+				printf("%sERROR IN IMAGE DESCRIPTOR\n", indent);
+				break;
+			}
+			icolors = colors;
+			if (id.lcmflag) {
+				icolors = (int16_t)(1 << id.pixbits);
+				if ((map = GifReadColmap(fp, icolors)) ==
+				    nullptr) {
+					printf("%sERROR IN LOCAL COLOR MAP\n",
+					       indent);
+					break;
+				}
+				free(map);
+			}
+			if (GifReadBlock(fp, &bk) != GIF_BLOCK) {
+				printf("%sERROR IN IMAGE\n", indent);
+				break;
+			}
+			printf("%s%c%c ", indent, id.lcmflag ? 'L' : 'G',
+			       id.interlaced ? 'I' : 'S');
+			printf("%8" PRId64 "BY %5" PRId64 "BL ", bk.bytes,
+			       bk.blocks);
+			printf("C%1d %4u x ", bk.code, id.width);
+			printf("%4u @ %3d ", id.height, icolors);
+			printf("%4uL %4uT\n", id.left, id.top);
+			more = 1;
+			break;
+		case GIF_EXT:
+			more = 0;
+			if (GifReadBlock(fp, &bk) != GIF_BLOCK) {
+				printf("%sERROR IN EXTENSION BLOCK\n", indent);
+				break;
+			}
+			printf("%sExtension: func %3d", indent, bk.code);
+			printf("  %8" PRId64 "BY %5" PRId64 "BL\n", bk.bytes,
+			       bk.blocks);
+			more = 1;
+			break;
+		case GIF_TERM:
+			printf("%sGIF terminator\n", indent);
+			more = 0;
+			break;
+		case GIF_TERMX:
+			printf("%sGIF terminator and %" PRId64
+			       " extra characters\n",
+			       indent, size - dos::ftell(fp) + 1);
+			more = 0;
+			break;
+		default:
+			printf("INTERNAL ERROR   INTERNAL ERROR\n");
+			finish(3);
+		}
+	}
+}
+
+/* Everything gols does with an open file; gols closes it afterwards. */
+static void
+report(FILE *fp, const char *path)
+{
+	GifSdesc sd;
+	int64_t size;
+	int16_t colors;
+	int r;
+
+	if (dos::fseek(fp, 0, SEEK_END) != 0 || (size = dos::ftell(fp)) < 0 ||
+	    dos::fseek(fp, 0, SEEK_SET) != 0) {
+		printf("   %-20s : ERROR READING SIZE\n", path);
+		return;
+	}
+	r = GifReadSdesc(fp, &sd);
+	if (r != GIF_SDESC && r != GIFERR_RESBIT) {
+		if (flags & SHOWFLAG)
+			printf("   %-20s : NOT A GIF FILE\n", path);
+		return;
+	}
+	colors = (int16_t)(1 << sd.pixbits);
+	if (!passes(colors, glocol, flags, COLGT, COLLT, COLEQ) ||
+	    !passes(sd.width, (uint16_t)glowi, flags, WIGT, WILT, WIEQ) ||
+	    !passes(sd.height, (uint16_t)glohi, flags, HIGT, HILT, HIEQ))
+		return;
+	putchar(' ');
+	putchar(sd.gcmflag ? 'G' : ' ');
+	if (!(flags & LONGFLAG))
+		putchar(' ');
+	else
+		putchar(r == GIFERR_RESBIT ? 'B' : '-');
+	printf("%8" PRId64 " ", size);
+	printf("%4u x %4u @ ", sd.width, sd.height);
+	printf("%3d ", colors);
+	if (flags & LONGFLAG)
+		printf("C%1d P%1d B%-3d ", sd.colres, sd.pixbits, sd.bgcolor);
+	fprintf(fnout, "%s\n", path);
+	if (flags & LONGFLAG)
+		walk(fp, &sd, colors, size);
+}
+
+static void
+gols(const char *path)
+{
+	FILE *fp;
+
+	if ((fp = dos::fopen(path, "rb")) == nullptr) {
+		printf("   %-20s : ERROR OPENING FILE\n", path);
+		return;
+	}
+	report(fp, path);
+	fclose(fp);
+}
+
+static void
+listall(char **list)
+{
+	size_t k;
+
+	for (k = 0; list[k] != nullptr; k++) {
+		gols(list[k]);
+		if (flags & LONGFLAG)
+			separator();
+	}
+	for (k = 0; list[k] != nullptr; k++)
+		free(list[k]);
+	free(list);
+}
+
+int
+main(int argc, char **argv)
+{
+	char **list;
+	int i, targets = 0;
+
+	flags = 0;
+	glocol = glowi = glohi = 0;
+	for (i = 1; i < argc; i++) {
+		const char *a = argv[i];
+
+		if (a[0] != '-') {
+			targets = 1;
+			continue;
+		}
+		switch (upper(a[1])) {
+		case 'C':
+			selopt(a, &glocol, COLGT, COLLT, COLEQ);
+			break;
+		case 'W':
+			selopt(a, &glowi, WIGT, WILT, WIEQ);
+			break;
+		case 'H':
+			selopt(a, &glohi, HIGT, HILT, HIEQ);
+			break;
+		case 'L':
+			flags |= LONGFLAG;
+			break;
+		case 'S':
+			flags |= SHOWFLAG;
+			break;
+		case 'F':
+			redirect();
+			break;
+		default:
+			usage();
+		}
+	}
+	if (fnout != stdout)
+		flags &= (uint16_t) ~(LONGFLAG | SHOWFLAG);
+
+	if (!targets) {
+		if ((list = scand(".")) == nullptr) {
+			printf("ERROR READING CURRENT DIRECTORY\n");
+			finish(3);
+		}
+		listall(list);
+	}
+	for (i = 1; i < argc; i++) {
+		if (argv[i][0] == '-')
+			continue;
+		if ((list = scand(argv[i])) == nullptr) {
+			printf("BAD TARGET %s\n", argv[i]);
+			if (flags & LONGFLAG)
+				separator();
+			continue;
+		}
+		listall(list);
+	}
+	finish(0);
+}

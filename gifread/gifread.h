@@ -1,0 +1,88 @@
+/* gifread.h: readers for the structures of a GIF87a stream.
+ * Each reader reads forward from the stream's position, never seeks, prints
+ * or keeps state between calls, and returns a positive code for what it
+ * read or a negative GIFERR_ code; those that hand out memory return a
+ * pointer or null instead. Multi-byte numbers are little-endian. */
+#ifndef GIFREAD_H
+#define GIFREAD_H
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int GIF_SDESC = 1;	   /* valid GIF87a header; record filled */
+constexpr int GIF_IMAGE = 2;	   /* image separator ',' read */
+constexpr int GIF_EXT = 3;	   /* extension introducer '!' read */
+constexpr int GIF_TERM = 4;	   /* terminator ';' read, file ends there */
+constexpr int GIF_TERMX = 5;	   /* terminator and one byte behind it read */
+constexpr int GIF_IDESC = 6;	   /* image descriptor read; record filled */
+constexpr int GIF_BLOCK = 7;	   /* code byte and whole chain read */
+constexpr int GIFERR_EOF = -1;	   /* stream ended inside the structure, or
+				      no memory (GifReadBlock) */
+constexpr int GIFERR_SIG = -2;	   /* signature is not "GIF87a" */
+constexpr int GIFERR_RESBIT = -3;  /* reserved bit 3 of the packed byte set;
+				      record filled */
+constexpr int GIFERR_RESBYTE = -4; /* reserved byte 12 not zero; record
+				      filled */
+
+/* Logical screen descriptor. */
+struct GifSdesc {
+	uint16_t width;	 /* screen width, pixels */
+	uint16_t height; /* screen height, pixels */
+	int16_t gcmflag; /* 0x80 when a global color map follows, else 0 */
+	int16_t colres;	 /* color resolution, 1 to 8 */
+	int16_t pixbits; /* bits per pixel, 1 to 8 */
+	int16_t bgcolor; /* background color index, 0 to 255 */
+};
+
+/* Image descriptor. */
+struct GifIdesc {
+	uint16_t left;	    /* column of the image on the screen */
+	uint16_t top;	    /* row of the image on the screen */
+	uint16_t width;	    /* image width, pixels */
+	uint16_t height;    /* image height, pixels */
+	int16_t lcmflag;    /* 0x80 when a local color map follows, else 0 */
+	int16_t interlaced; /* 0x40 when interlaced, else 0 */
+	int16_t pixbits;    /* bits per pixel, 1 to 8 */
+};
+
+/* Measure of one chain of data sub-blocks. */
+struct GifBlock {
+	int16_t code;	/* byte in front of the chain: code size or function */
+	int64_t blocks; /* sub-blocks with a count above 0 */
+	int64_t bytes;	/* data bytes of those sub-blocks */
+};
+
+/* One data sub-block, on the heap. */
+struct GifSinBlk {
+	int16_t len;   /* count byte, 0 to 255 */
+	uint8_t *data; /* len bytes, owned by the record's owner; null when len
+			  is 0 or the data was cut short */
+};
+
+/* Reads the 13-byte signature and screen descriptor. GIF_SDESC,
+ * GIFERR_RESBIT or GIFERR_RESBYTE with the record filled; GIFERR_EOF or
+ * GIFERR_SIG with the record untouched. */
+int GifReadSdesc(FILE *fp, GifSdesc *sd);
+
+/* Reads a color map of n entries (1 to 256). A new buffer of 3 * n bytes,
+ * owned by the caller, or null on a short read, no memory or another n. */
+uint8_t *GifReadColmap(FILE *fp, int16_t n);
+
+/* Skips to the next introducer: GIF_IMAGE, GIF_EXT, GIF_TERM, GIF_TERMX
+ * (one byte behind the terminator consumed) or GIFERR_EOF. */
+int GifFindNext(FILE *fp);
+
+/* Reads the 9 bytes behind an image separator. GIF_IDESC with the record
+ * filled, or GIFERR_EOF with it untouched. */
+int GifReadIdesc(FILE *fp, GifIdesc *id);
+
+/* Reads the code byte and measures the chain of sub-blocks behind it.
+ * GIF_BLOCK with the record filled; GIFERR_EOF on a short chain or no
+ * memory, with only code written if it was read. */
+int GifReadBlock(FILE *fp, GifBlock *bk);
+
+/* Reads one sub-block. A new record owned by the caller (data null when
+ * cut short), or null at the end of the stream or without memory. */
+GifSinBlk *GifReadSinBlk(FILE *fp);
+
+#endif

@@ -1,0 +1,462 @@
+/* dos.cpp: DOS paths, directory search, streams and handles on POSIX. */
+#include "dos.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dos {
+
+struct ffhost {
+	DIR *dir;  /* open directory, owned */
+	char *pat; /* last component of the search path, owned */
+};
+
+static int
+issep(char c)
+{
+	return c == '\\' || c == '/';
+}
+
+static int
+isletter(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+/* ASCII-only fold, so that no locale changes what a name matches. */
+static char
+fold(char c)
+{
+	return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
+
+static int
+eqfold(const char *a, const char *b)
+{
+	while (*a != '\0' && fold(*a) == fold(*b)) {
+		a++;
+		b++;
+	}
+	return fold(*a) == fold(*b);
+}
+
+static int
+haswild(const char *s, const char *end)
+{
+	for (; s < end; s++)
+		if (*s == '*' || *s == '?')
+			return 1;
+	return 0;
+}
+
+/* Glob match ignoring case: '*' any run, '?' one character. The last star
+ * is the only one that ever needs to take more, so one back-up point is
+ * enough and the match is linear in practice. */
+static int
+globfold(const char *pat, const char *name)
+{
+	const char *star = nullptr, *resume = nullptr;
+
+	if (strcmp(pat, "*.*") == 0)
+		return 1;
+	while (*name != '\0') {
+		if (*pat == '*') {
+			star = ++pat;
+			resume = name;
+		} else if (*pat == '?' || (*pat != '\0' &&
+					   fold(*pat) == fold(*name))) {
+			pat++;
+			name++;
+		} else if (star != nullptr) {
+			pat = star;
+			name = ++resume;
+		} else {
+			return 0;
+		}
+	}
+	while (*pat == '*')
+		pat++;
+	return *pat == '\0';
+}
+
+/* Translates a DOS path into a host path: drive C: removed, separators made
+ * '/', runs of them folded to one. Null with errno ENOENT for another
+ * drive, or ENOMEM. The result belongs to the caller. */
+static char *
+hostpath(const char *path)
+{
+	char *out, *o;
+
+	if (isletter(path[0]) && path[1] == ':') {
+		if (fold(path[0]) != 'C') {
+			errno = ENOENT;
+			return nullptr;
+		}
+		path += 2;
+	}
+	if ((out = (char *)malloc(strlen(path) + 1)) == nullptr) {
+		errno = ENOMEM;
+		return nullptr;
+	}
+	o = out;
+	while (*path != '\0') {
+		if (issep(*path)) {
+			*o++ = '/';
+			while (issep(*path))
+				path++;
+		} else {
+			*o++ = *path++;
+		}
+	}
+	*o = '\0';
+	return out;
+}
+
+/* Rewrites, in place, each component of a host path that does not exist as
+ * spelled into the first directory entry equal to it ignoring case. ASCII
+ * folding keeps lengths, so the path never grows. Components after the
+ * first one that cannot be found stay as typed. */
+static void
+resolve(char *path)
+{
+	char *start = path, *end, save;
+	struct stat st;
+	DIR *d;
+	struct dirent *e;
+	int found;
+
+	while (*start == '/')
+		start++;
+	while (*start != '\0') {
+		for (end = start; *end != '\0' && *end != '/'; end++)
+			;
+		save = *end;
+		*end = '\0';
+		if (::lstat(path, &st) != 0) {
+			/* Open the parent: everything before this component. */
+			char psave = *start;
+			*start = '\0';
+			d = ::opendir(start == path ? "." : path);
+			*start = psave;
+			found = 0;
+			while (d != nullptr && (e = ::readdir(d)) != nullptr) {
+				if (strlen(e->d_name) == (size_t)(end - start) &&
+				    eqfold(e->d_name, start)) {
+					memcpy(start, e->d_name,
+					       (size_t)(end - start));
+					found = 1;
+					break;
+				}
+			}
+			if (d != nullptr)
+				::closedir(d);
+			if (!found) {
+				*end = save;
+				return;
+			}
+		}
+		*end = save;
+		start = end;
+		while (*start == '/')
+			start++;
+	}
+}
+
+/* Whether the entry name of directory d is a regular file, links followed;
+ * the directory's type hint saves a stat for most entries. */
+static int
+isregular(DIR *d, const struct dirent *e)
+{
+	struct stat st;
+
+	if (e->d_type == DT_REG)
+		return 1;
+	if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+		return 0;
+	return ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 &&
+	       S_ISREG(st.st_mode);
+}
+
+static void
+ffclose(ffblk *ff)
+{
+	if (ff->ff_host != nullptr) {
+		::closedir(ff->ff_host->dir);
+		free(ff->ff_host->pat);
+		free(ff->ff_host);
+		ff->ff_host = nullptr;
+	}
+}
+
+ffblk::ffblk() : ff_name{}, ff_host(nullptr)
+{
+}
+
+ffblk::~ffblk()
+{
+	ffclose(this);
+}
+
+static int
+setname(ffblk *ff, const char *name)
+{
+	size_t n = strlen(name);
+
+	if (n >= sizeof ff->ff_name)
+		return -1;
+	memcpy(ff->ff_name, name, n + 1);
+	return 0;
+}
+
+/* Looks for one plain name in directory d: the exact spelling if it exists,
+ * else the first entry equal ignoring case. Found only if that entry is an
+ * ordinary file. */
+static int
+findplain(DIR *d, const char *name, ffblk *ff)
+{
+	struct stat st;
+	struct dirent *e;
+
+	if (name[0] == '.')
+		return -1;
+	if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+		if (::fstatat(::dirfd(d), name, &st, 0) != 0 ||
+		    !S_ISREG(st.st_mode))
+			return -1;
+		return setname(ff, name);
+	}
+	while ((e = ::readdir(d)) != nullptr) {
+		if (eqfold(e->d_name, name))
+			return isregular(d, e) ? setname(ff, e->d_name) : -1;
+	}
+	return -1;
+}
+
+int
+findnext(ffblk *ff)
+{
+	struct dirent *e;
+	ffhost *h = ff->ff_host;
+
+	if (h == nullptr)
+		return -1;
+	while ((e = ::readdir(h->dir)) != nullptr) {
+		if (e->d_name[0] == '.' || !globfold(h->pat, e->d_name))
+			continue;
+		if (isregular(h->dir, e) && setname(ff, e->d_name) == 0)
+			return 0;
+	}
+	return -1;
+}
+
+int
+findfirst(const char *path, ffblk *ff, int attrib)
+{
+	char *host, *slash, *last;
+	const char *dir;
+	DIR *d;
+	int r = -1;
+
+	ffclose(ff);
+	if (attrib != 0 || (host = hostpath(path)) == nullptr)
+		return -1;
+	slash = strrchr(host, '/');
+	if (slash == nullptr) {
+		dir = ".";
+		last = host;
+	} else {
+		last = slash + 1;
+		*slash = '\0';
+		dir = slash == host ? "/" : host;
+	}
+	if (*last == '\0' || haswild(host, slash == nullptr ? host : slash))
+		goto done;
+	if ((d = ::opendir(dir)) == nullptr && errno == ENOENT) {
+		resolve(host);
+		d = ::opendir(dir);
+	}
+	if (d == nullptr)
+		goto done;
+	if (!haswild(last, last + strlen(last))) {
+		r = findplain(d, last, ff);
+		::closedir(d);
+		goto done;
+	}
+	ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host);
+	if (ff->ff_host == nullptr ||
+	    (ff->ff_host->pat = strdup(last)) == nullptr) {
+		free(ff->ff_host);
+		ff->ff_host = nullptr;
+		::closedir(d);
+		goto done;
+	}
+	ff->ff_host->dir = d;
+	if ((r = findnext(ff)) != 0)
+		ffclose(ff);
+done:
+	free(host);
+	return r;
+}
+
+int
+fnsplit(const char *path, char *drive, char *dir, char *name, char *ext)
+{
+	const char *p = path, *last = path, *dot = nullptr, *s;
+	int bits = 0;
+
+	drive[0] = dir[0] = name[0] = ext[0] = '\0';
+	if (isletter(p[0]) && p[1] == ':') {
+		memcpy(drive, p, 2);
+		drive[2] = '\0';
+		bits |= DRIVE;
+		p += 2;
+	}
+	for (s = p, last = p; *s != '\0'; s++)
+		if (issep(*s))
+			last = s + 1;
+	if (strcmp(last, ".") == 0 || strcmp(last, "..") == 0)
+		last += strlen(last);
+	memcpy(dir, p, (size_t)(last - p));
+	dir[last - p] = '\0';
+	for (s = last; *s != '\0'; s++)
+		if (*s == '.')
+			dot = s;
+	if (dot == nullptr)
+		dot = s;
+	memcpy(name, last, (size_t)(dot - last));
+	name[dot - last] = '\0';
+	strcpy(ext, dot);
+	if (dir[0] != '\0')
+		bits |= DIRECTORY;
+	if (name[0] != '\0')
+		bits |= FILENAME;
+	if (ext[0] != '\0')
+		bits |= EXTENSION;
+	if (haswild(last, last + strlen(last)))
+		bits |= WILDCARDS;
+	return bits;
+}
+
+static int
+isnul(const char *path)
+{
+	return eqfold(path, "nul");
+}
+
+/* Opens a regular file for reading without ever waiting on a FIFO or a
+ * device: O_NONBLOCK lets open return at once, and fstat then refuses
+ * anything that is not a regular file. */
+static FILE *
+openread(const char *host, const char *mode)
+{
+	struct stat st;
+	FILE *fp;
+	int fd;
+
+	fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if (fd < 0)
+		return nullptr;
+	if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+	    (fp = ::fdopen(fd, mode)) == nullptr) {
+		::close(fd);
+		errno = EINVAL;
+		return nullptr;
+	}
+	return fp;
+}
+
+FILE *
+fopen(const char *path, const char *mode)
+{
+	char *host;
+	FILE *fp;
+	int reading = mode[0] == 'r' && strchr(mode, '+') == nullptr;
+
+	if (isnul(path))
+		return ::fopen("/dev/null", mode);
+	if ((host = hostpath(path)) == nullptr)
+		return nullptr;
+	fp = reading ? openread(host, mode) : ::fopen(host, mode);
+	if (fp == nullptr && errno == ENOENT) {
+		resolve(host);
+		fp = reading ? openread(host, mode) : ::fopen(host, mode);
+	}
+	free(host);
+	return fp;
+}
+
+FILE *
+freopen(const char *path, const char *mode, FILE *fp)
+{
+	char *host;
+	FILE *r;
+
+	if (isnul(path))
+		return ::freopen("/dev/null", mode, fp);
+	if ((host = hostpath(path)) == nullptr)
+		return nullptr;
+	resolve(host);
+	r = ::freopen(host, mode, fp);
+	free(host);
+	return r;
+}
+
+FILE *
+fdopen(int handle, const char *mode)
+{
+	int fl;
+
+	if (strpbrk(mode, "wa+") == nullptr)
+		return ::fdopen(handle, mode);
+	/* The C library refuses "a+" on a write-only handle; ask only for
+	 * what the handle allows, and leave its append bit as it is. */
+	if ((fl = ::fcntl(handle, F_GETFL)) == -1)
+		return nullptr;
+	switch (fl & O_ACCMODE) {
+	case O_WRONLY:
+		return ::fdopen(handle, "w");
+	case O_RDWR:
+		return ::fdopen(handle, "r+");
+	default:
+		errno = EBADF;
+		return nullptr;
+	}
+}
+
+int
+dup(int handle)
+{
+	return ::dup(handle);
+}
+
+int
+ioctl(int handle, int func)
+{
+	struct stat st;
+
+	if (func != 0 || ::fstat(handle, &st) != 0)
+		return -1;
+	if (S_ISCHR(st.st_mode))
+		return ::isatty(handle) ? 0x83 : 0x80;
+	return 0x02;
+}
+
+int
+fseek(FILE *fp, int64_t offset, int whence)
+{
+	return ::fseeko(fp, (off_t)offset, whence);
+}
+
+int64_t
+ftell(FILE *fp)
+{
+	return (int64_t)::ftello(fp);
+}
+
+} // namespace dos

@@ -1,0 +1,112 @@
+/* dos.h: the DOS runtime services TAVRO is written against, on a POSIX host.
+ *
+ * This is the only module that knows the host. Its rules:
+ * - Paths: '\' and '/' both separate components, a run of separators counts
+ *   as one, and a leading separator is the host root.
+ * - Drives: "X:" is a letter and a colon, either case. There is one drive,
+ *   C:, holding the whole host tree: "C:\x" is "/x", while "C:x" and "C:"
+ *   are relative to the working directory. Any other letter names no drive:
+ *   searches find nothing and opens fail.
+ * - Each component resolves ignoring ASCII case: the entry spelled exactly
+ *   as typed wins, otherwise the first directory entry equal to it when a-z
+ *   and A-Z are folded together.
+ * - Names and paths are the host's, whole: no 8.3 cut, no 80-character
+ *   limit. A name has at most 255 bytes.
+ * - findfirst/findnext with attribute 0 return ordinary files only: regular
+ *   files, symbolic links followed, whose name does not begin with '.'.
+ *   Never directories, devices, FIFOs, sockets or dangling links.
+ * - "nul", in any case and as the whole path, names the discard device.
+ * Nothing here prints, and nothing keeps state outside its arguments.
+ */
+#ifndef DOS_H
+#define DOS_H
+
+#include <cstdint>
+#include <cstdio>
+
+namespace dos {
+
+struct ffhost; /* host search state, defined by the host layer */
+
+/* Find record of one directory search. The search in progress belongs to
+ * the record: findfirst on a record releases its earlier search, and the
+ * destructor releases the last one, so a search is never closed twice. */
+struct ffblk {
+	char ff_name[256]; /* name of the entry found, as the directory
+			      holds it */
+	ffhost *ff_host;   /* search in progress, owned; null when none */
+
+	ffblk();
+	~ffblk();
+	ffblk(const ffblk &) = delete;
+	ffblk &operator=(const ffblk &) = delete;
+};
+
+/* Bits of the result of fnsplit. */
+constexpr int WILDCARDS = 0x01; /* '*' or '?' in the name or extension */
+constexpr int EXTENSION = 0x02; /* the extension part is not empty */
+constexpr int FILENAME = 0x04;	/* the name part is not empty */
+constexpr int DIRECTORY = 0x08; /* the directory part is not empty */
+constexpr int DRIVE = 0x10;	/* the drive part is not empty */
+
+/* Free-space record, as the DOS service fills it. */
+struct dfree {
+	uint16_t df_avail; /* available clusters */
+	uint16_t df_total; /* total clusters */
+	uint16_t df_bsec;  /* bytes per sector */
+	uint16_t df_sclus; /* sectors per cluster; 0xFFFF: invalid drive */
+};
+
+/* Starts a search for path, whose last component may hold '*' and '?'.
+ * attrib 0 asks for ordinary files. A last component without wildcards
+ * matches the entry equal to it ignoring case; "*.*" matches every name;
+ * otherwise '*' matches any run and '?' one character, ignoring case.
+ * Wildcards in a directory component, an empty last component and an
+ * invalid drive find nothing. Entries come in the directory's own order.
+ * Returns 0 with ff_name filled, or -1 when nothing is found. */
+int findfirst(const char *path, ffblk *ff, int attrib);
+
+/* Next entry of the search of ff: 0 with ff_name filled, -1 at the end. */
+int findnext(ffblk *ff);
+
+/* Splits path into drive (letter and colon), directory (up to and including
+ * the last separator), name and extension (the last '.' of the last
+ * component and what follows). A last component of one or two dots belongs
+ * to the directory. Each buffer must hold strlen(path) + 1 bytes; nothing
+ * is cut. Returns the bits above. */
+int fnsplit(const char *path, char *drive, char *dir, char *name, char *ext);
+
+/* Opens the file at a DOS path. For reading, only a regular file opens, and
+ * the open never blocks on a FIFO or device. Null on failure. */
+FILE *fopen(const char *path, const char *mode);
+
+/* Reopens fp on the file at a DOS path. Null on failure. */
+FILE *freopen(const char *path, const char *mode, FILE *fp);
+
+/* A stream on an open handle. A mode that writes ("w", "a", any "+") gives
+ * a writing stream on any handle open for writing, whatever its access
+ * mode; the handle's own append setting is kept. Null on failure. */
+FILE *fdopen(int handle, const char *mode);
+
+/* A new handle on the same open file: the handle, or -1. */
+int dup(int handle);
+
+/* Device information word (function 0) of a handle: for a character
+ * device 0x80, with 0x01 and 0x02 added for a terminal; for a regular file
+ * or pipe 0x02, the drive number of C:. -1 for a handle that is not open
+ * or another function. */
+int ioctl(int handle, int func);
+
+/* Fills df for drive 0 (the default) or 3 (C:) from the file system of the
+ * working directory: 512-byte sectors, the smallest power of two of sectors
+ * per cluster (at most 32768) that fits the available clusters in 65535,
+ * counts capped at 65535. Any other drive sets df_sclus to 0xFFFF. */
+void getdfree(unsigned char drive, dfree *df);
+
+/* fseek and ftell with a 64-bit offset. */
+int fseek(FILE *fp, int64_t offset, int whence);
+int64_t ftell(FILE *fp);
+
+} // namespace dos
+
+#endif

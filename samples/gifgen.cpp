@@ -1,0 +1,235 @@
+/* gifgen.cpp: the GIF87a stream builder. */
+#include "gifgen.h"
+
+#include <cstdio>
+
+namespace gifgen {
+
+void
+word(Bytes &b, unsigned v)
+{
+	b.push_back((unsigned char)(v & 0xFF));
+	b.push_back((unsigned char)((v >> 8) & 0xFF));
+}
+
+void
+sdesc(Bytes &b, unsigned width, unsigned height, unsigned packed,
+      unsigned bg, unsigned reserved, const char *sig)
+{
+	for (const char *s = sig; *s != '\0'; s++)
+		b.push_back((unsigned char)*s);
+	word(b, width);
+	word(b, height);
+	b.push_back((unsigned char)packed);
+	b.push_back((unsigned char)bg);
+	b.push_back((unsigned char)reserved);
+}
+
+void
+colmap(Bytes &b, unsigned entries)
+{
+	for (unsigned i = 0; i < entries; i++)
+		for (int k = 0; k < 3; k++)
+			b.push_back((unsigned char)(i * 255 / (entries - 1
+			    ? entries - 1 : 1)));
+}
+
+void
+idesc(Bytes &b, unsigned left, unsigned top, unsigned width,
+      unsigned height, unsigned packed)
+{
+	b.push_back(',');
+	word(b, left);
+	word(b, top);
+	word(b, width);
+	word(b, height);
+	b.push_back((unsigned char)packed);
+}
+
+void
+chain(Bytes &b, unsigned code, const std::vector<unsigned> &counts)
+{
+	b.push_back((unsigned char)code);
+	for (unsigned n : counts) {
+		b.push_back((unsigned char)n);
+		for (unsigned i = 0; i < n; i++)
+			b.push_back((unsigned char)(i * 7 + 1));
+	}
+	b.push_back(0);
+}
+
+void
+ext(Bytes &b, unsigned func, const std::vector<unsigned> &counts)
+{
+	b.push_back('!');
+	chain(b, func, counts);
+}
+
+void
+term(Bytes &b)
+{
+	b.push_back(';');
+}
+
+/* Packs codes low bit first, as GIF does. */
+struct Packer {
+	Bytes out;
+	unsigned long acc = 0;
+	int nbits = 0;
+
+	void put(unsigned code, int width)
+	{
+		acc |= (unsigned long)code << nbits;
+		nbits += width;
+		while (nbits >= 8) {
+			out.push_back((unsigned char)(acc & 0xFF));
+			acc >>= 8;
+			nbits -= 8;
+		}
+	}
+	void flush()
+	{
+		if (nbits > 0)
+			out.push_back((unsigned char)(acc & 0xFF));
+		acc = 0;
+		nbits = 0;
+	}
+};
+
+void
+lzw(Bytes &b, unsigned mincode, const Bytes &pixels)
+{
+	unsigned clear = 1u << mincode, eoi = clear + 1;
+	int width = (int)mincode + 1;
+	/* A decoder adds a table entry for every code after the first behind
+	 * a clear; clear again before the table would need a wider code. */
+	unsigned run = clear - 2, sent = 0;
+	Packer p;
+
+	b.push_back((unsigned char)mincode);
+	p.put(clear, width);
+	for (unsigned char px : pixels) {
+		if (sent == run) {
+			p.put(clear, width);
+			sent = 0;
+		}
+		p.put(px & (clear - 1), width);
+		sent++;
+	}
+	p.put(eoi, width);
+	p.flush();
+	for (size_t i = 0; i < p.out.size(); i += 255) {
+		size_t n = p.out.size() - i < 255 ? p.out.size() - i : 255;
+		b.push_back((unsigned char)n);
+		b.insert(b.end(), p.out.begin() + (long)i,
+			 p.out.begin() + (long)(i + n));
+	}
+	b.push_back(0);
+}
+
+void
+image(Bytes &b, unsigned left, unsigned top, unsigned width, unsigned height,
+      unsigned bits, bool local, bool interlaced)
+{
+	Bytes px;
+	unsigned colors = 1u << bits;
+
+	idesc(b, left, top, width, height,
+	      (local ? 0x80u : 0u) | (interlaced ? 0x40u : 0u) | (bits - 1));
+	if (local)
+		colmap(b, colors);
+	for (unsigned y = 0; y < height; y++)
+		for (unsigned x = 0; x < width; x++)
+			px.push_back((unsigned char)((x / 4 + y / 4) % colors));
+	lzw(b, bits < 2 ? 2 : bits, px);
+}
+
+bool
+unlzw(const Bytes &in, size_t pos, Bytes *pixels)
+{
+	Bytes data;
+	std::vector<int> prefix(4096), suffix(4096), first(4096);
+	unsigned mincode, clear, eoi, next, code, prev = 4096;
+	unsigned long acc = 0;
+	int width, nbits = 0;
+	size_t k = 0;
+
+	if (pos >= in.size() || (mincode = in[pos++]) < 2 || mincode > 8)
+		return false;
+	for (;;) {
+		if (pos >= in.size())
+			return false;
+		unsigned n = in[pos++];
+		if (n == 0)
+			break;
+		if (pos + n > in.size())
+			return false;
+		data.insert(data.end(), in.begin() + (long)pos,
+			    in.begin() + (long)(pos + n));
+		pos += n;
+	}
+	clear = 1u << mincode;
+	eoi = clear + 1;
+	next = clear + 2;
+	width = (int)mincode + 1;
+	for (code = 0; code < clear; code++) {
+		prefix[code] = -1;
+		suffix[code] = (int)code;
+		first[code] = (int)code;
+	}
+	for (;;) {
+		while (nbits < width) {
+			if (k >= data.size())
+				return false;
+			acc |= (unsigned long)data[k++] << nbits;
+			nbits += 8;
+		}
+		code = (unsigned)(acc & ((1ul << width) - 1));
+		acc >>= width;
+		nbits -= width;
+		if (code == clear) {
+			next = clear + 2;
+			width = (int)mincode + 1;
+			prev = 4096;
+			continue;
+		}
+		if (code == eoi)
+			return true;
+		if (code > next || (code == next && prev == 4096))
+			return false;
+		unsigned c = code == next ? prev : code;
+		Bytes str;
+		while (true) {
+			str.push_back((unsigned char)suffix[c]);
+			if (prefix[c] < 0)
+				break;
+			c = (unsigned)prefix[c];
+		}
+		if (code == next)
+			str.insert(str.begin(), (unsigned char)first[prev]);
+		pixels->insert(pixels->end(), str.rbegin(), str.rend());
+		if (prev != 4096 && next < 4096) {
+			prefix[next] = (int)prev;
+			suffix[next] = first[code == next ? prev : code];
+			first[next] = first[prev];
+			next++;
+			if (next == (1u << width) && width < 12)
+				width++;
+		}
+		prev = code;
+	}
+}
+
+bool
+save(const std::string &path, const Bytes &b)
+{
+	FILE *fp = fopen(path.c_str(), "wb");
+	bool ok;
+
+	if (fp == nullptr)
+		return false;
+	ok = b.empty() || fwrite(b.data(), 1, b.size(), fp) == b.size();
+	return fclose(fp) == 0 && ok;
+}
+
+} // namespace gifgen

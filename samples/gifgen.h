@@ -1,0 +1,57 @@
+/* gifgen.h: builds GIF87a byte streams for the samples, the tests and the
+ * benchmark corpus. Every piece is appended to a byte vector in file
+ * order, so a caller can also build damaged streams on purpose. */
+#ifndef GIFGEN_H
+#define GIFGEN_H
+
+#include <string>
+#include <vector>
+
+namespace gifgen {
+
+using Bytes = std::vector<unsigned char>;
+
+/* Little-endian 16-bit word. */
+void word(Bytes &b, unsigned v);
+
+/* Signature "GIF87a" (or sig) and the 7-byte screen descriptor. */
+void sdesc(Bytes &b, unsigned width, unsigned height, unsigned packed,
+	   unsigned bg = 0, unsigned reserved = 0, const char *sig = "GIF87a");
+
+/* A color map of the given number of entries (a gray ramp). */
+void colmap(Bytes &b, unsigned entries);
+
+/* Image separator ',' and the 9-byte image descriptor. */
+void idesc(Bytes &b, unsigned left, unsigned top, unsigned width,
+	   unsigned height, unsigned packed);
+
+/* Code byte and a chain of sub-blocks of the given counts, ended by the
+ * zero-length sub-block. The data bytes are arbitrary. */
+void chain(Bytes &b, unsigned code, const std::vector<unsigned> &counts);
+
+/* Extension introducer '!', function code and a chain. */
+void ext(Bytes &b, unsigned func, const std::vector<unsigned> &counts);
+
+/* Terminator ';'. */
+void term(Bytes &b);
+
+/* Code size byte and the pixels as valid LZW data in sub-blocks. Every
+ * pixel is sent as a literal code, with clear codes often enough that the
+ * code width never grows, so any decoder accepts the stream. */
+void lzw(Bytes &b, unsigned mincode, const Bytes &pixels);
+
+/* A whole image: descriptor, optional local map, LZW data of a pattern
+ * of pixels below 1 << bits. */
+void image(Bytes &b, unsigned left, unsigned top, unsigned width,
+	   unsigned height, unsigned bits, bool local, bool interlaced);
+
+/* Decodes the LZW data of an image (code size byte and chain, as lzw()
+ * writes it) into pixels; false when the data is not valid. */
+bool unlzw(const Bytes &in, size_t pos, Bytes *pixels);
+
+/* Writes bytes to a file; false on failure. */
+bool save(const std::string &path, const Bytes &b);
+
+} // namespace gifgen
+
+#endif

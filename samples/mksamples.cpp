@@ -1,0 +1,58 @@
+/* mksamples: writes the bundled sample images into a directory. */
+#include "gifgen.h"
+
+#include <cstdio>
+#include <string>
+
+using gifgen::Bytes;
+
+int
+main(int argc, char **argv)
+{
+	Bytes a, b, mono, cut;
+	const char notes[] = "These files were written by mksamples.\n";
+	std::string dir;
+
+	if (argc != 2) {
+		fprintf(stderr, "usage: mksamples DIR\n");
+		return 2;
+	}
+	dir = std::string(argv[1]) + "/";
+
+	/* One image on a 16-color screen, global map. */
+	gifgen::sdesc(a, 64, 40, 0xB3);
+	gifgen::colmap(a, 16);
+	gifgen::image(a, 0, 0, 64, 40, 4, false, false);
+	gifgen::term(a);
+
+	/* A comment, an interlaced image with a local map, a second image
+	 * on the global map, and three bytes behind the terminator. */
+	gifgen::sdesc(b, 96, 64, 0xF3, 1);
+	gifgen::colmap(b, 16);
+	gifgen::ext(b, 254, {20});
+	gifgen::image(b, 16, 8, 48, 32, 8, true, true);
+	gifgen::image(b, 0, 0, 96, 64, 4, false, false);
+	gifgen::term(b);
+	b.insert(b.end(), {'E', 'O', 'F'});
+
+	/* Two colors, no global map: the image brings its own. */
+	gifgen::sdesc(mono, 32, 32, 0x00);
+	gifgen::image(mono, 0, 0, 32, 32, 1, true, false);
+	gifgen::term(mono);
+
+	/* A valid start whose image data is cut off. */
+	gifgen::sdesc(cut, 200, 120, 0x91);
+	gifgen::colmap(cut, 4);
+	gifgen::image(cut, 0, 0, 200, 120, 2, false, false);
+	cut.resize(cut.size() / 2);
+
+	if (!gifgen::save(dir + "A.GIF", a) || !gifgen::save(dir + "B.GIF", b) ||
+	    !gifgen::save(dir + "MONO.GIF", mono) ||
+	    !gifgen::save(dir + "CUT.GIF", cut) ||
+	    !gifgen::save(dir + "NOTES.TXT",
+			  Bytes(notes, notes + sizeof notes - 1))) {
+		perror(argv[1]);
+		return 1;
+	}
+	return 0;
+}

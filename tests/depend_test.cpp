@@ -1,0 +1,266 @@
+/* Tests of target expansion in real directories, and of the device and
+ * disk queries over real handles. */
+#include "depend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using List = std::vector<std::string>;
+
+/* The expansion of a target, sorted, or {"<null>"} for a null result. The
+ * list is freed as its owner must: every path, then the array. */
+List
+expand(const std::string &target)
+{
+	char **list = scand(target.c_str());
+	List v;
+
+	if (list == nullptr)
+		return {"<null>"};
+	for (size_t k = 0; list[k] != nullptr; k++) {
+		v.push_back(list[k]);
+		free(list[k]);
+	}
+	free(list);
+	std::sort(v.begin(), v.end());
+	return v;
+}
+
+/* A temporary directory that is also the working directory. */
+class Scand : public testing::Test
+{
+protected:
+	TempDir t;
+	std::string saved;
+
+	void SetUp() override
+	{
+		saved = fs::current_path();
+		fs::current_path(t.path);
+	}
+	void TearDown() override
+	{
+		fs::current_path(saved);
+	}
+	void touch(const std::string &name)
+	{
+		put_file(t.at(name));
+	}
+};
+
+struct MatchCase {
+	const char *pattern, *name;
+	bool match;
+};
+
+/* The matcher's rules, each shown through a directory holding the name. */
+const MatchCase kMatchCases[] = {
+	{"*.*", "PIC.GIF", true},     {"*.*", "README", false},
+	{"*", "README", true},	      {"*.gif", "PIC.GIF", true},
+	{"P*.GIF", "P.GIF", true},    {"*.GIF", "PIC.GIFX", false},
+	{"A?.GIF", "AB.GIF", false},  {"A?.GIF", "A?.GIF", true},
+	{"*A.GIF", "BANANA.GIF", false}, {"A*B", "AXBXB", false},
+	{"A*B", "AXB", true},	      {"*S.GIF", "BOSS.GIF", true},
+	{"*SS.GIF", "BOSS.GIF", true}, {"*SS.GIF", "BOS.GIF", false},
+	{"**X", "AX", false},	      {"X**", "XABC", true},
+	{"pic.*", "PIC.GIF", true},   {"*x", "ABC", false},
+};
+
+TEST_F(Scand, WildcardsMatchedByOwnRules)
+{
+	int row = 0;
+	for (const MatchCase &c : kMatchCases) {
+		SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
+		std::string dir = "row" + std::to_string(row++);
+		touch(dir + "/" + c.name);
+		List want;
+		if (c.match)
+			want.push_back(dir + "\\" + c.name);
+		EXPECT_EQ(expand(dir + "\\" + c.pattern), want);
+	}
+}
+
+TEST_F(Scand, CurrentDirectory)
+{
+	touch("PIC.GIF");
+	touch("README");
+	touch(".HIDDEN.GIF");
+	touch("SUB/IN.GIF");
+	EXPECT_EQ(expand("."), List{".\\PIC.GIF"});
+	EXPECT_EQ(expand("*"), (List{"PIC.GIF", "README"}));
+	EXPECT_EQ(expand("C:"), List{"C:PIC.GIF"});
+	EXPECT_EQ(expand("c:"), List{"c:PIC.GIF"});
+	EXPECT_EQ(expand("D:"), List{"<null>"});
+	EXPECT_EQ(expand("SUB"), List{"SUB\\IN.GIF"});
+	fs::current_path("SUB");
+	EXPECT_EQ(expand(".."), List{"..\\PIC.GIF"});
+}
+
+TEST_F(Scand, Prefixes)
+{
+	touch("PICS/PIC.GIF");
+	touch("PICS/B.GIF");
+	touch("PICS/NOEXT");
+	std::string abs = t.path + "/PICS";
+	List both = {"PICS\\B.GIF", "PICS\\PIC.GIF"};
+	EXPECT_EQ(expand("PICS"), both);
+	EXPECT_EQ(expand("PICS\\*.GIF"), both);
+	EXPECT_EQ(expand("pics\\*.gif"), (List{"pics\\B.GIF", "pics\\PIC.GIF"}));
+	EXPECT_EQ(expand("PICS/"), (List{"PICS/\\B.GIF", "PICS/\\PIC.GIF"}));
+	/* A trailing backslash is joined as typed. */
+	EXPECT_EQ(expand("PICS\\"), (List{"PICS\\\\B.GIF", "PICS\\\\PIC.GIF"}));
+	EXPECT_EQ(expand("C:" + abs), (List{"C:" + abs + "\\B.GIF",
+					     "C:" + abs + "\\PIC.GIF"}));
+	EXPECT_EQ(expand("pics\\pic.gif"), List{"pics\\PIC.GIF"});
+	EXPECT_EQ(expand("Pics\\Noext"), List{"Pics\\NOEXT"});
+	/* A directory matched by a wildcard is no file of the list. */
+	EXPECT_EQ(expand("p*"), List{"<null>"});
+}
+
+TEST_F(Scand, NullAndEmpty)
+{
+	touch("PICS/PIC.GIF");
+	fs::create_directories(t.at("EMPTY"));
+	fs::create_directories(t.at("DIRS/ONLY/SUB"));
+	touch("DIRS/ONLY/SUB/X.GIF");
+	EXPECT_EQ(expand("nothing.gif"), List{"<null>"});
+	EXPECT_EQ(expand("PICS\\nothing.gif"), List{"<null>"});
+	EXPECT_EQ(expand("EMPTY"), List{"<null>"});
+	EXPECT_EQ(expand("DIRS"), List{"<null>"});
+	EXPECT_EQ(expand("EMPTY\\*.*"), List{"<null>"});
+	EXPECT_EQ(expand("PICS\\*.JPG"), List{});
+	EXPECT_EQ(expand("PICS\\PIC?.GIF"), List{});
+	EXPECT_EQ(expand("EMPTY\\PIC?.GIF"), List{"<null>"});
+	EXPECT_EQ(expand("P*\\PIC.GIF"), List{"<null>"});
+	fs::current_path("EMPTY");
+	EXPECT_EQ(expand("."), List{"<null>"});
+}
+
+TEST_F(Scand, OnlyOrdinaryFiles)
+{
+	touch("D/REAL.GIF");
+	touch("D/.DOT.GIF");
+	fs::create_directories(t.at("D/SUB.GIF"));
+	fs::create_symlink("REAL.GIF", t.at("D/LINK.GIF"));
+	fs::create_symlink("gone", t.at("D/DANGLE.GIF"));
+	ASSERT_EQ(mkfifo(t.at("D/FIFO.GIF").c_str(), 0644), 0);
+	EXPECT_EQ(expand("D"), (List{"D\\LINK.GIF", "D\\REAL.GIF"}));
+	EXPECT_EQ(expand("D\\*"), (List{"D\\LINK.GIF", "D\\REAL.GIF"}));
+	EXPECT_EQ(expand("D\\.DOT.GIF"), List{"<null>"});
+	EXPECT_EQ(expand("D\\FIFO.GIF"), List{"<null>"});
+	EXPECT_EQ(expand("D\\SUB.GIF"), List{"<null>"});
+}
+
+TEST_F(Scand, DirectoryOrderKept)
+{
+	const char *names[] = {"C.GIF", "A.GIF", "B.GIF", "E.GIF", "D.GIF"};
+	for (const char *n : names)
+		touch(std::string("O/") + n);
+	char **list = scand("O");
+	ASSERT_NE(list, nullptr);
+	List got, host;
+	for (size_t k = 0; list[k] != nullptr; k++) {
+		got.push_back(list[k]);
+		free(list[k]);
+	}
+	free(list);
+	for (const auto &e : fs::directory_iterator(t.at("O")))
+		host.push_back("O\\" + e.path().filename().string());
+	EXPECT_EQ(got, host);
+}
+
+TEST_F(Scand, MoreThanSixteenBitsOfNames)
+{
+	fs::create_directories(t.at("MANY"));
+	const int n = 33000;
+	for (int i = 0; i < n; i++) {
+		int fd = open(t.at("MANY/F" + std::to_string(i) + ".GIF").c_str(),
+			      O_WRONLY | O_CREAT, 0644);
+		ASSERT_GE(fd, 0);
+		close(fd);
+	}
+	char **list = scand("MANY");
+	ASSERT_NE(list, nullptr);
+	size_t k = 0;
+	for (; list[k] != nullptr; k++)
+		free(list[k]);
+	free(list);
+	EXPECT_EQ(k, (size_t)n);
+}
+
+TEST(DeviceQueries, Handles)
+{
+	TempDir t;
+	int fds[2], master, slave;
+	ASSERT_EQ(pipe(fds), 0);
+	ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+	int file = open(t.at("f").c_str(), O_RDWR | O_CREAT, 0644);
+	int null = open("/dev/null", O_RDWR);
+	ASSERT_GE(file, 0);
+	ASSERT_GE(null, 0);
+	struct {
+		const char *what;
+		int fd;
+		int16_t display, keybd;
+	} cases[] = {
+	    {"terminal", slave, 2, 1},	{"regular file", file, 0, 0},
+	    {"pipe read end", fds[0], 0, 0}, {"pipe write end", fds[1], 0, 0},
+	    {"discard device", null, 0, 0}, {"not open", 999, 0, 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(isdisplay((int16_t)c.fd), c.display);
+		EXPECT_EQ(iskeybd((int16_t)c.fd), c.keybd);
+	}
+	/* The console's bits belong to the device, whatever the direction. */
+	int ro = open(ttyname(slave), O_RDONLY | O_NOCTTY);
+	ASSERT_GE(ro, 0);
+	EXPECT_EQ(isdisplay((int16_t)ro), 2);
+	EXPECT_EQ(iskeybd((int16_t)ro), 1);
+	for (int fd : {fds[0], fds[1], master, slave, file, null, ro})
+		close(fd);
+	EXPECT_EQ(isdisplay((int16_t)file), 0);
+	EXPECT_EQ(iskeybd(-1), 0);
+}
+
+TEST(DeviceQueries, DfreeOnTheWorkingFileSystem)
+{
+	struct statvfs vfs;
+	ASSERT_EQ(statvfs(".", &vfs), 0);
+	int64_t avail = (int64_t)vfs.f_bavail * (int64_t)vfs.f_frsize;
+	int32_t d = dfree("");
+
+	for (const char *path : {"", "x", "pics\\a.gif", "c:", "C:\\"}) {
+		SCOPED_TRACE(path);
+		int32_t got = dfree(path);
+		EXPECT_GE(got, 0);
+		/* Another process may write meanwhile; the answer is close. */
+		EXPECT_NEAR((double)got, (double)d, 64.0 * 1024 * 1024);
+	}
+	if (avail >= (int64_t)INT32_MAX + (256LL << 20)) {
+		EXPECT_EQ(d, INT32_MAX);
+	} else if (avail < (1LL << 30)) {
+		EXPECT_NEAR((double)d, (double)avail, 32768.0 * 512 + 64e6);
+	}
+	for (const char *path : {"a:", "B:\\", "d:x", "z:"}) {
+		SCOPED_TRACE(path);
+		EXPECT_EQ(dfree(path), -1);
+	}
+}
+
+} // namespace

@@ -1,0 +1,301 @@
+/* Tests of the GIF87a stream readers over in-memory streams. */
+#include "gifread.h"
+
+#include <gtest/gtest.h>
+
+#include "testutil.h"
+
+using gifgen::Bytes;
+
+namespace {
+
+Bytes
+header(unsigned w0, unsigned w1, unsigned packed, unsigned bg,
+       unsigned reserved, const char *sig = "GIF87a")
+{
+	Bytes b;
+	gifgen::sdesc(b, w0 + 256 * w1, 200, packed, bg, reserved, sig);
+	return b;
+}
+
+struct SdescCase {
+	const char *what;
+	Bytes bytes;
+	int want;
+	GifSdesc rec; /* expected record; the sentinel when untouched */
+};
+
+const GifSdesc kSentinel = {111, 222, 7, 7, 7, 7};
+
+const SdescCase kSdescCases[] = {
+	{"valid 320 wide", header(0x40, 0x01, 0x00, 0, 0), GIF_SDESC,
+	 {320, 200, 0, 1, 1, 0}},
+	{"widest", header(0xFF, 0xFF, 0xF7, 0, 0), GIF_SDESC,
+	 {65535, 200, 0x80, 8, 8, 0}},
+	{"background 255", header(1, 0, 0x35, 0xFF, 0), GIF_SDESC,
+	 {1, 200, 0, 4, 6, 255}},
+	{"reserved bit", header(1, 0, 0x08, 9, 0), GIFERR_RESBIT,
+	 {1, 200, 0, 1, 1, 9}},
+	{"reserved byte", header(1, 0, 0x80, 3, 1), GIFERR_RESBYTE,
+	 {1, 200, 0x80, 1, 1, 3}},
+	{"both reserved faults", header(1, 0, 0x08, 0, 0xFF), GIFERR_RESBYTE,
+	 {1, 200, 0, 1, 1, 0}},
+	{"later version", header(1, 0, 0, 0, 0, "GIF89a"), GIFERR_SIG,
+	 kSentinel},
+	{"lower case", header(1, 0, 0, 0, 0, "gif87a"), GIFERR_SIG, kSentinel},
+	{"empty", {}, GIFERR_EOF, kSentinel},
+};
+
+void
+expect_sdesc(const GifSdesc &got, const GifSdesc &want)
+{
+	EXPECT_EQ(got.width, want.width);
+	EXPECT_EQ(got.height, want.height);
+	EXPECT_EQ(got.gcmflag, want.gcmflag);
+	EXPECT_EQ(got.colres, want.colres);
+	EXPECT_EQ(got.pixbits, want.pixbits);
+	EXPECT_EQ(got.bgcolor, want.bgcolor);
+}
+
+TEST(GifReadSdesc, Cases)
+{
+	for (const SdescCase &c : kSdescCases) {
+		SCOPED_TRACE(c.what);
+		Bytes b = c.bytes;
+		b.push_back(0x2C); /* the byte behind the header stays unread */
+		if (c.bytes.empty())
+			b.clear();
+		FILE *fp = open_bytes(b);
+		ASSERT_NE(fp, nullptr);
+		GifSdesc rec = kSentinel;
+		EXPECT_EQ(GifReadSdesc(fp, &rec), c.want);
+		expect_sdesc(rec, c.want == GIFERR_SIG || c.want == GIFERR_EOF
+				      ? kSentinel
+				      : c.rec);
+		if (c.want != GIFERR_EOF) {
+			EXPECT_EQ(ftell(fp), 13);
+			EXPECT_EQ(getc(fp), 0x2C);
+		}
+		fclose(fp);
+	}
+}
+
+TEST(GifReadSdesc, EveryShortHeaderIsEof)
+{
+	Bytes full = header(1, 0, 0x80, 0, 0);
+
+	for (size_t n = 0; n < 13; n++) {
+		SCOPED_TRACE(n);
+		FILE *fp = open_bytes(Bytes(full.begin(), full.begin() + n));
+		ASSERT_NE(fp, nullptr);
+		GifSdesc rec = kSentinel;
+		EXPECT_EQ(GifReadSdesc(fp, &rec), GIFERR_EOF);
+		expect_sdesc(rec, kSentinel);
+		fclose(fp);
+	}
+}
+
+TEST(GifReadColmap, ReadsWholeMapOrNothing)
+{
+	Bytes six = {1, 2, 3, 4, 5, 6, 0x3B};
+	FILE *fp = open_bytes(six);
+	ASSERT_NE(fp, nullptr);
+	uint8_t *map = GifReadColmap(fp, 2);
+	ASSERT_NE(map, nullptr);
+	EXPECT_EQ(Bytes(map, map + 6), Bytes(six.begin(), six.begin() + 6));
+	EXPECT_EQ(getc(fp), 0x3B);
+	free(map);
+	fclose(fp);
+
+	fp = open_bytes({1, 2, 3, 4, 5});
+	ASSERT_NE(fp, nullptr);
+	EXPECT_EQ(GifReadColmap(fp, 2), nullptr);
+	fclose(fp);
+
+	Bytes big(768, 9);
+	fp = open_bytes(big);
+	ASSERT_NE(fp, nullptr);
+	map = GifReadColmap(fp, 256);
+	ASSERT_NE(map, nullptr);
+	EXPECT_EQ(map[767], 9);
+	EXPECT_EQ(getc(fp), EOF);
+	free(map);
+	fclose(fp);
+}
+
+TEST(GifReadColmap, RefusesCountsOutsideTheFormat)
+{
+	for (int16_t n : {0, -1, 257}) {
+		SCOPED_TRACE(n);
+		FILE *fp = open_bytes(Bytes(3000, 1));
+		ASSERT_NE(fp, nullptr);
+		EXPECT_EQ(GifReadColmap(fp, n), nullptr);
+		fclose(fp);
+	}
+}
+
+struct FindCase {
+	const char *what;
+	Bytes bytes;
+	int want;
+	long consumed;
+};
+
+const FindCase kFindCases[] = {
+	{"end of stream", {}, GIFERR_EOF, 0},
+	{"image after junk", {0x00, 0x00, 0x2C, 0x01}, GIF_IMAGE, 3},
+	{"extension", {0x21, 0xFE}, GIF_EXT, 1},
+	{"terminator last", {0x3B}, GIF_TERM, 1},
+	{"terminator and three", {0x3B, 1, 2, 3}, GIF_TERMX, 2},
+	{"junk only", {0x00, 0x47, 0xFF, 0x2B, 0x3A}, GIFERR_EOF, 5},
+	{"first introducer wins", {0x01, 0x21, 0x2C}, GIF_EXT, 2},
+};
+
+TEST(GifFindNext, Cases)
+{
+	for (const FindCase &c : kFindCases) {
+		SCOPED_TRACE(c.what);
+		FILE *fp = open_bytes(c.bytes);
+		ASSERT_NE(fp, nullptr);
+		EXPECT_EQ(GifFindNext(fp), c.want);
+		EXPECT_EQ(ftell(fp), c.consumed);
+		fclose(fp);
+	}
+}
+
+TEST(GifFindNext, ExtraCountBehindTerminator)
+{
+	FILE *fp = open_bytes({0x3B, 1, 2, 3});
+	ASSERT_NE(fp, nullptr);
+	ASSERT_EQ(GifFindNext(fp), GIF_TERMX);
+	EXPECT_EQ(4 - ftell(fp) + 1, 3);
+	fclose(fp);
+}
+
+struct IdescCase {
+	const char *what;
+	Bytes bytes;
+	int want;
+	GifIdesc rec;
+};
+
+const GifIdesc kIdSentinel = {1, 2, 3, 4, 5, 6, 7};
+
+const IdescCase kIdescCases[] = {
+	{"all flags", {10, 0, 20, 1, 0x40, 1, 200, 0, 0xC7}, GIF_IDESC,
+	 {10, 276, 320, 200, 0x80, 0x40, 8}},
+	{"reserved bits only", {0, 0, 0, 0, 1, 0, 1, 0, 0x38}, GIF_IDESC,
+	 {0, 0, 1, 1, 0, 0, 1}},
+	{"unsigned width", {0xFF, 0xFF, 0, 0, 0x00, 0x80, 1, 0, 0x02},
+	 GIF_IDESC, {65535, 0, 32768, 1, 0, 0, 3}},
+	{"one byte short", {1, 2, 3, 4, 5, 6, 7, 8}, GIFERR_EOF, kIdSentinel},
+};
+
+TEST(GifReadIdesc, Cases)
+{
+	for (const IdescCase &c : kIdescCases) {
+		SCOPED_TRACE(c.what);
+		FILE *fp = open_bytes(c.bytes);
+		ASSERT_NE(fp, nullptr);
+		GifIdesc rec = kIdSentinel;
+		EXPECT_EQ(GifReadIdesc(fp, &rec), c.want);
+		EXPECT_EQ(rec.left, c.rec.left);
+		EXPECT_EQ(rec.top, c.rec.top);
+		EXPECT_EQ(rec.width, c.rec.width);
+		EXPECT_EQ(rec.height, c.rec.height);
+		EXPECT_EQ(rec.lcmflag, c.rec.lcmflag);
+		EXPECT_EQ(rec.interlaced, c.rec.interlaced);
+		EXPECT_EQ(rec.pixbits, c.rec.pixbits);
+		fclose(fp);
+	}
+}
+
+Bytes
+chainbytes(unsigned code, const std::vector<unsigned> &counts)
+{
+	Bytes b;
+	gifgen::chain(b, code, counts);
+	return b;
+}
+
+Bytes
+cut(Bytes b, size_t drop)
+{
+	b.resize(b.size() - drop);
+	return b;
+}
+
+struct BlockCase {
+	const char *what;
+	Bytes bytes;
+	int want;
+	int16_t code;
+	int64_t blocks, bytes_;
+};
+
+const BlockCase kBlockCases[] = {
+	{"empty chain", {0x08, 0x00}, GIF_BLOCK, 8, 0, 0},
+	{"255 and 1", chainbytes(2, {255, 1}), GIF_BLOCK, 2, 2, 256},
+	{"many", chainbytes(254, {10, 20, 30, 40}), GIF_BLOCK, 254, 4, 100},
+	{"end of stream", {}, GIFERR_EOF, -7, -7, -7},
+	{"code byte only", {0x05}, GIFERR_EOF, 5, -7, -7},
+	{"last sub-block short", cut(chainbytes(4, {3, 10}), 6), GIFERR_EOF, 4,
+	 -7, -7},
+	{"no closing count", cut(chainbytes(4, {3, 10}), 1), GIFERR_EOF, 4, -7,
+	 -7},
+};
+
+TEST(GifReadBlock, Cases)
+{
+	for (const BlockCase &c : kBlockCases) {
+		SCOPED_TRACE(c.what);
+		Bytes b = c.bytes;
+		if (c.want == GIF_BLOCK)
+			b.push_back(0x3B);
+		FILE *fp = open_bytes(b);
+		ASSERT_NE(fp, nullptr);
+		GifBlock rec = {-7, -7, -7};
+		EXPECT_EQ(GifReadBlock(fp, &rec), c.want);
+		EXPECT_EQ(rec.code, c.code);
+		EXPECT_EQ(rec.blocks, c.blocks);
+		EXPECT_EQ(rec.bytes, c.bytes_);
+		if (c.want == GIF_BLOCK)
+			EXPECT_EQ(getc(fp), 0x3B);
+		else
+			EXPECT_EQ(getc(fp), EOF);
+		fclose(fp);
+	}
+}
+
+TEST(GifReadSinBlk, CountsDataAndShortReads)
+{
+	FILE *fp = open_bytes({0x00, 0x03, 'a', 'b', 'c'});
+	ASSERT_NE(fp, nullptr);
+	GifSinBlk *sb = GifReadSinBlk(fp);
+	ASSERT_NE(sb, nullptr);
+	EXPECT_EQ(sb->len, 0);
+	EXPECT_EQ(sb->data, nullptr);
+	free(sb);
+	sb = GifReadSinBlk(fp);
+	ASSERT_NE(sb, nullptr);
+	EXPECT_EQ(sb->len, 3);
+	ASSERT_NE(sb->data, nullptr);
+	EXPECT_EQ(Bytes(sb->data, sb->data + 3), text("abc"));
+	free(sb->data);
+	free(sb);
+	EXPECT_EQ(GifReadSinBlk(fp), nullptr);
+	fclose(fp);
+
+	Bytes b = {200};
+	b.insert(b.end(), 199, 0x55);
+	fp = open_bytes(b);
+	ASSERT_NE(fp, nullptr);
+	sb = GifReadSinBlk(fp);
+	ASSERT_NE(sb, nullptr);
+	EXPECT_EQ(sb->len, 200);
+	EXPECT_EQ(sb->data, nullptr);
+	free(sb);
+	fclose(fp);
+}
+
+} // namespace

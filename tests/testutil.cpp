@@ -1,0 +1,174 @@
+/* testutil.cpp: the shared test fixtures. */
+#include "testutil.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir()
+{
+	std::string tmpl = (fs::temp_directory_path() / "tavro.XXXXXX").string();
+	std::vector<char> buf(tmpl.begin(), tmpl.end());
+
+	buf.push_back('\0');
+	if (mkdtemp(buf.data()) == nullptr)
+		abort();
+	path = buf.data();
+}
+
+TempDir::~TempDir()
+{
+	std::error_code ec;
+
+	/* Undo permission changes a test made, so removal can go ahead. */
+	for (auto it = fs::recursive_directory_iterator(
+		 path, fs::directory_options::skip_permission_denied, ec);
+	     !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+		if (!it->is_symlink())
+			fs::permissions(it->path(), fs::perms::owner_all,
+					fs::perm_options::add, ec);
+	fs::remove_all(path, ec);
+}
+
+std::string
+TempDir::at(const std::string &name) const
+{
+	return path + "/" + name;
+}
+
+FILE *
+open_bytes(const gifgen::Bytes &b)
+{
+	FILE *fp = tmpfile();
+
+	if (fp == nullptr)
+		return nullptr;
+	if (!b.empty() && fwrite(b.data(), 1, b.size(), fp) != b.size()) {
+		fclose(fp);
+		return nullptr;
+	}
+	rewind(fp);
+	return fp;
+}
+
+void
+put_file(const std::string &path, const gifgen::Bytes &b)
+{
+	fs::path p(path);
+
+	if (p.has_parent_path())
+		fs::create_directories(p.parent_path());
+	if (!gifgen::save(path, b))
+		abort();
+}
+
+gifgen::Bytes
+text(const std::string &s)
+{
+	return gifgen::Bytes(s.begin(), s.end());
+}
+
+static std::string
+slurp(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream ss;
+
+	ss << in.rdbuf();
+	return ss.str();
+}
+
+static std::string
+drain(int fd)
+{
+	std::string s;
+	char buf[4096];
+	ssize_t n;
+
+	for (;;) {
+		n = read(fd, buf, sizeof buf);
+		if (n > 0)
+			s.append(buf, (size_t)n);
+		else if (n == 0 || errno != EINTR)
+			break;
+	}
+	return s;
+}
+
+bool
+is_root()
+{
+	return geteuid() == 0;
+}
+
+Outcome
+run_in(const std::string &dir, const std::string &prog,
+       const std::vector<std::string> &args, StdoutKind kind, bool drop)
+{
+	TempDir cap;
+	std::string outf = cap.at("stdout"), errf = cap.at("stderr");
+	std::vector<char *> argv;
+	Outcome o;
+	int fds[2] = {-1, -1}, master = -1, slave = -1, st = 0;
+	pid_t pid;
+
+	argv.push_back(const_cast<char *>(prog.c_str()));
+	for (const std::string &a : args)
+		argv.push_back(const_cast<char *>(a.c_str()));
+	argv.push_back(nullptr);
+	if (kind == TO_PIPE && pipe(fds) != 0)
+		abort();
+	if (kind == TO_TERMINAL && openpty(&master, &slave, nullptr, nullptr,
+					   nullptr) != 0)
+		abort();
+	fflush(nullptr);
+	if ((pid = fork()) < 0)
+		abort();
+	if (pid == 0) {
+		int out, err, in = open("/dev/null", O_RDONLY);
+
+		if (kind == TO_PIPE)
+			out = fds[1];
+		else if (kind == TO_TERMINAL)
+			out = slave;
+		else
+			out = open(outf.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+				   0644);
+		err = open(errf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 ||
+		    dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+		    chdir(dir.c_str()) != 0)
+			_exit(126);
+		if (drop && geteuid() == 0 &&
+		    (setgid(65534) != 0 || setuid(65534) != 0))
+			_exit(126);
+		execv(prog.c_str(), argv.data());
+		_exit(127);
+	}
+	if (kind == TO_PIPE) {
+		close(fds[1]);
+		o.out = drain(fds[0]);
+		close(fds[0]);
+	}
+	if (kind == TO_TERMINAL) {
+		close(slave);
+		o.out = drain(master); /* ends with EIO once the child is gone */
+		close(master);
+	}
+	while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
+		;
+	if (kind == TO_FILE)
+		o.out = slurp(outf);
+	o.err = slurp(errf);
+	o.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	return o;
+}

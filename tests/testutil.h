@@ -1,0 +1,56 @@
+/* testutil.h: fixtures shared by the tests: temporary directories, byte
+ * streams and runs of the built program. */
+#ifndef TESTUTIL_H
+#define TESTUTIL_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gifgen.h"
+
+/* A fresh directory under the system's temporary directory, removed with
+ * everything in it when the object dies. */
+struct TempDir {
+	std::string path;
+
+	TempDir();
+	~TempDir();
+	TempDir(const TempDir &) = delete;
+	TempDir &operator=(const TempDir &) = delete;
+	std::string at(const std::string &name) const;
+};
+
+/* A read stream holding the bytes, or null. */
+FILE *open_bytes(const gifgen::Bytes &b);
+
+/* Creates a file (and the directories on its way) holding the bytes. */
+void put_file(const std::string &path, const gifgen::Bytes &b = {});
+
+/* Bytes of a text. */
+gifgen::Bytes text(const std::string &s);
+
+/* What one run of a program gave. */
+struct Outcome {
+	std::string out;
+	std::string err;
+	int status; /* exit status, or 128 + signal */
+};
+
+enum StdoutKind {
+	TO_FILE,     /* standard output is a regular file */
+	TO_PIPE,     /* standard output is a pipe, drained while it runs */
+	TO_TERMINAL, /* standard output is a pseudo-terminal */
+};
+
+/* Runs the program with the arguments in directory dir. Capture files
+ * live outside dir, so the run never lists them. With drop set and the
+ * tests running as root, the program runs as an unprivileged user. */
+Outcome run_in(const std::string &dir, const std::string &prog,
+	       const std::vector<std::string> &args, StdoutKind kind = TO_FILE,
+	       bool drop = false);
+
+/* Whether the tests run as root. */
+bool is_root();
+
+#endif
