@@ -221,7 +221,7 @@ chainbytes(unsigned code, const std::vector<unsigned> &counts)
 Bytes
 cut(Bytes b, size_t drop)
 {
-	b.resize(b.size() - drop);
+	b.erase(b.end() - (long)drop, b.end());
 	return b;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,7 +150,8 @@ run_in(const std::string &dir, const std::string &prog,
 		    chdir(dir.c_str()) != 0)
 			_exit(126);
 		if (drop && geteuid() == 0 &&
-		    (setgid(65534) != 0 || setuid(65534) != 0))
+		    (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
+		     setuid(65534) != 0))
 			_exit(126);
 		execv(prog.c_str(), argv.data());
 		_exit(127);
