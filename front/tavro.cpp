@@ -289,12 +289,16 @@ report(FILE *fp, const char *path)
 static void
 gols(const char *path)
 {
+	char buf[65536];
 	FILE *fp;
 
 	if ((fp = dos::fopen(path, "rb")) == nullptr) {
 		printf("   %-20s : ERROR OPENING FILE\n", path);
 		return;
 	}
+	/* The header needs 13 bytes; the walk reads the whole file, and a
+	 * large buffer keeps its system calls few. */
+	setvbuf(fp, buf, _IOFBF, (flags & LONGFLAG) ? sizeof buf : 512);
 	report(fp, path);
 	fclose(fp);
 }

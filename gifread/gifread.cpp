@@ -2,8 +2,23 @@
 #include "gifread.h"
 
 #include <cstdlib>
+#include <cstring>
 
 static const unsigned char gifsig[6] = {'G', 'I', 'F', '8', '7', 'a'};
+
+/* A zero-filled buffer. malloc and memset rather than calloc: the C
+ * library serves small malloc requests from a per-thread cache that its
+ * calloc passes by, and the walk allocates one buffer per sub-block. The
+ * build keeps the compiler from turning the pair back into calloc. */
+static uint8_t *
+zalloc(size_t n)
+{
+	uint8_t *p = (uint8_t *)malloc(n);
+
+	if (p != nullptr)
+		memset(p, 0, n);
+	return p;
+}
 
 /* Little-endian word at b: low byte first, whatever the host's order. */
 static uint16_t
@@ -46,7 +61,7 @@ GifReadColmap(FILE *fp, int16_t n)
 	if (n < 1 || n > 256)
 		return nullptr;
 	size = 3 * (size_t)n;
-	if ((map = (uint8_t *)calloc(size, 1)) == nullptr)
+	if ((map = zalloc(size)) == nullptr)
 		return nullptr;
 	if (fread(map, 1, size, fp) != size) {
 		free(map);
@@ -109,7 +124,7 @@ GifReadSinBlk(FILE *fp)
 	sb->data = nullptr;
 	if (c == 0)
 		return sb;
-	if ((sb->data = (uint8_t *)calloc((size_t)c, 1)) == nullptr) {
+	if ((sb->data = zalloc((size_t)c)) == nullptr) {
 		free(sb);
 		return nullptr;
 	}

@@ -2,6 +2,7 @@
 #include "dos.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -349,25 +350,51 @@ isnul(const char *path)
 	return eqfold(path, "nul");
 }
 
-/* Opens a regular file for reading without ever waiting on a FIFO or a
- * device: O_NONBLOCK lets open return at once, and fstat then refuses
- * anything that is not a regular file. */
+/* Reading streams run on the descriptor through these, so that the only
+ * system calls are the ones the caller asks for: no status queries behind
+ * its back. */
+static ssize_t
+ckread(void *cookie, char *buf, size_t n)
+{
+	ssize_t r;
+
+	while ((r = ::read((int)(intptr_t)cookie, buf, n)) < 0 &&
+	       errno == EINTR)
+		;
+	return r;
+}
+
+static int
+ckseek(void *cookie, off64_t *pos, int whence)
+{
+	off_t r = ::lseek((int)(intptr_t)cookie, (off_t)*pos, whence);
+
+	if (r < 0)
+		return -1;
+	*pos = r;
+	return 0;
+}
+
+static int
+ckclose(void *cookie)
+{
+	return ::close((int)(intptr_t)cookie);
+}
+
+/* Opens a file for reading without ever waiting on a FIFO or a device:
+ * with O_NONBLOCK the open and every read return at once. */
 static FILE *
 openread(const char *host, const char *mode)
 {
-	struct stat st;
+	cookie_io_functions_t io = {ckread, nullptr, ckseek, ckclose};
 	FILE *fp;
 	int fd;
 
 	fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0)
 		return nullptr;
-	if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-	    (fp = ::fdopen(fd, mode)) == nullptr) {
+	if ((fp = ::fopencookie((void *)(intptr_t)fd, mode, io)) == nullptr)
 		::close(fd);
-		errno = EINVAL;
-		return nullptr;
-	}
 	return fp;
 }
 

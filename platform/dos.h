@@ -76,8 +76,8 @@ int findnext(ffblk *ff);
  * is cut. Returns the bits above. */
 int fnsplit(const char *path, char *drive, char *dir, char *name, char *ext);
 
-/* Opens the file at a DOS path. For reading, only a regular file opens, and
- * the open never blocks on a FIFO or device. Null on failure. */
+/* Opens the file at a DOS path. A stream for reading never blocks on a
+ * FIFO or device: its open and its reads return at once. Null on failure. */
 FILE *fopen(const char *path, const char *mode);
 
 /* Reopens fp on the file at a DOS path. Null on failure. */

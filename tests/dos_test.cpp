@@ -237,15 +237,40 @@ TEST_F(DosSearch, FopenResolvesCase)
 	}
 }
 
-TEST_F(DosSearch, FopenRefusesWhatIsNotAFile)
+TEST_F(DosSearch, FopenNeverWaits)
 {
-	/* A FIFO without a writer would block an ordinary open. */
+	/* A FIFO without a writer would block an ordinary open; a FIFO and
+	 * a directory give nothing to read, at once. */
+	for (const std::string &path :
+	     std::vector<std::string>{p + "\\FIFO.GIF", p + "\\SUB"}) {
+		SCOPED_TRACE(path);
+		FILE *fp = dos::fopen(path.c_str(), "rb");
+		ASSERT_NE(fp, nullptr);
+		EXPECT_EQ(getc(fp), EOF);
+		fclose(fp);
+	}
 	for (const std::string &path : std::vector<std::string>{
-		 p + "\\FIFO.GIF", p + "\\SOCK.GIF", p + "\\SUB", p + "\\DANGLE.GIF",
-	      p + "\\none.gif", "D:" + p + "\\PIC.GIF", std::string("")}) {
+		 p + "\\SOCK.GIF", p + "\\DANGLE.GIF", p + "\\LOOP.GIF",
+		 p + "\\none.gif", "D:" + p + "\\PIC.GIF", std::string("")}) {
 		SCOPED_TRACE(path);
 		EXPECT_EQ(dos::fopen(path.c_str(), "rb"), nullptr);
 	}
+}
+
+TEST_F(DosSearch, ReadStreamSeeksAndTells)
+{
+	put_file(t.at("TEN"), text("0123456789"));
+	FILE *fp = dos::fopen((p + "\\ten").c_str(), "rb");
+	ASSERT_NE(fp, nullptr);
+	ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
+	EXPECT_EQ(dos::ftell(fp), 10);
+	ASSERT_EQ(dos::fseek(fp, 0, SEEK_SET), 0);
+	EXPECT_EQ(getc(fp), '0');
+	char b[4];
+	EXPECT_EQ(fread(b, 1, 4, fp), 4u);
+	EXPECT_EQ(dos::ftell(fp), 5);
+	EXPECT_EQ(contents(fp), "56789");
+	EXPECT_EQ(fclose(fp), 0);
 }
 
 TEST(Dos, NulIsTheDiscardDevice)
