@@ -291,12 +291,13 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	}
 	ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host);
 	if (ff->ff_host == nullptr ||
-	    (ff->ff_host->pat = strdup(last)) == nullptr) {
+	    (ff->ff_host->pat = (char *)malloc(strlen(last) + 1)) == nullptr) {
 		free(ff->ff_host);
 		ff->ff_host = nullptr;
 		::closedir(d);
 		goto done;
 	}
+	strcpy(ff->ff_host->pat, last);
 	ff->ff_host->dir = d;
 	if ((r = findnext(ff)) != 0)
 		ffclose(ff);

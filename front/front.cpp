@@ -1,6 +1,7 @@
-/* tavro.cpp: the listing front end. Reads the options, expands each target
- * and reports every file: its summary line, and with -l the block-by-block
- * analysis of its stream. The only module that prints. */
+/* front.cpp: the listing front end's routines: option pass, target walk,
+ * per-file report and the block-by-block analysis. */
+#include "tavro.h"
+
 #include "depend.h"
 #include "dos.h"
 #include "gifread.h"
@@ -9,32 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-constexpr uint16_t COLGT = 0x0001;    /* colors greater than glocol */
-constexpr uint16_t COLLT = 0x0002;    /* colors less than glocol */
-constexpr uint16_t COLEQ = 0x0004;    /* colors equal to glocol */
-constexpr uint16_t WIGT = 0x0008;     /* width greater than glowi */
-constexpr uint16_t WILT = 0x0010;     /* width less than glowi */
-constexpr uint16_t WIEQ = 0x0020;     /* width equal to glowi */
-constexpr uint16_t HIGT = 0x0040;     /* height greater than glohi */
-constexpr uint16_t HILT = 0x0080;     /* height less than glohi */
-constexpr uint16_t HIEQ = 0x0100;     /* height equal to glohi */
-constexpr uint16_t LONGFLAG = 0x0200; /* complete analysis */
-constexpr uint16_t SHOWFLAG = 0x0400; /* a line for every non-GIF file */
-
 static const char indent[] = "        ";
 static const double version = 1.2;
 
-/* The state shared by the front end, set by the option pass only. */
-static uint16_t flags;	    /* option and selection bits */
-static int16_t glocol;	    /* color threshold of the last -c */
-static int16_t glowi;	    /* width threshold of the last -w */
-static int16_t glohi;	    /* height threshold of the last -h */
-static FILE *fnout = stdout; /* where each summary line's path goes */
+uint16_t flags;
+int16_t glocol;
+int16_t glowi;
+int16_t glohi;
+FILE *fnout = stdout;
 
 /* Ends the run. A listing that could not be written must not end as a
  * success, so failed writes to the listing's streams turn the status
  * into 5. Writes to the discard device never fail. */
-[[noreturn]] static void
+void
 finish(int status)
 {
 	int bad = 0;
@@ -50,7 +38,7 @@ finish(int status)
 	exit(status);
 }
 
-[[noreturn]] static void
+void
 usage()
 {
 	printf("\nTAVRO vers %.2f by Velkaren\n", version);
@@ -246,7 +234,7 @@ walk(FILE *fp, const GifSdesc *sd, int16_t colors, int64_t size)
 }
 
 /* Everything gols does with an open file; gols closes it afterwards. */
-static void
+void
 report(FILE *fp, const char *path)
 {
 	GifSdesc sd;
@@ -286,7 +274,7 @@ report(FILE *fp, const char *path)
 		walk(fp, &sd, colors, size);
 }
 
-static void
+void
 gols(const char *path)
 {
 	char buf[65536];
@@ -303,7 +291,7 @@ gols(const char *path)
 	fclose(fp);
 }
 
-static void
+void
 listall(char **list)
 {
 	size_t k;
@@ -318,10 +306,23 @@ listall(char **list)
 	free(list);
 }
 
-int
-main(int argc, char **argv)
+void
+listtarget(const char *target)
 {
 	char **list;
+
+	if ((list = scand(target)) == nullptr) {
+		printf("BAD TARGET %s\n", target);
+		if (flags & LONGFLAG)
+			separator();
+		return;
+	}
+	listall(list);
+}
+
+int
+optpass(int argc, char **argv)
+{
 	int i, targets = 0;
 
 	flags = 0;
@@ -356,26 +357,8 @@ main(int argc, char **argv)
 			usage();
 		}
 	}
+	/* -f overrides -l and -s wherever they stand. */
 	if (fnout != stdout)
 		flags &= (uint16_t) ~(LONGFLAG | SHOWFLAG);
-
-	if (!targets) {
-		if ((list = scand(".")) == nullptr) {
-			printf("ERROR READING CURRENT DIRECTORY\n");
-			finish(3);
-		}
-		listall(list);
-	}
-	for (i = 1; i < argc; i++) {
-		if (argv[i][0] == '-')
-			continue;
-		if ((list = scand(argv[i])) == nullptr) {
-			printf("BAD TARGET %s\n", argv[i]);
-			if (flags & LONGFLAG)
-				separator();
-			continue;
-		}
-		listall(list);
-	}
-	finish(0);
+	return targets;
 }

@@ -1,0 +1,56 @@
+/* tavro.h: the listing front end, module tavro. main reads the options
+ * into the five globals and hands every target to listtarget, which
+ * expands it and reports each file with gols: the summary line, and with
+ * -l the block-by-block analysis. The only module that prints. */
+#ifndef TAVRO_H
+#define TAVRO_H
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr uint16_t COLGT = 0x0001;    /* colors greater than glocol */
+constexpr uint16_t COLLT = 0x0002;    /* colors less than glocol */
+constexpr uint16_t COLEQ = 0x0004;    /* colors equal to glocol */
+constexpr uint16_t WIGT = 0x0008;     /* width greater than glowi */
+constexpr uint16_t WILT = 0x0010;     /* width less than glowi */
+constexpr uint16_t WIEQ = 0x0020;     /* width equal to glowi */
+constexpr uint16_t HIGT = 0x0040;     /* height greater than glohi */
+constexpr uint16_t HILT = 0x0080;     /* height less than glohi */
+constexpr uint16_t HIEQ = 0x0100;     /* height equal to glohi */
+constexpr uint16_t LONGFLAG = 0x0200; /* complete analysis */
+constexpr uint16_t SHOWFLAG = 0x0400; /* a line for every non-GIF file */
+
+/* The state the front end shares, written by the option pass only. */
+extern uint16_t flags; /* option and selection bits */
+extern int16_t glocol; /* color threshold of the last -c */
+extern int16_t glowi;  /* width threshold of the last -w */
+extern int16_t glohi;  /* height threshold of the last -h */
+extern FILE *fnout;    /* where each summary line's path goes; standard
+			  output unless -f redirected it */
+
+/* The option pass over argv[1] to argv[argc - 1]: sets the globals,
+ * redirects for -f, and ends the run on a bad option (usage, status 3) or
+ * a failed redirection (status 5). Returns whether a target was given. */
+int optpass(int argc, char **argv);
+
+/* Expands one target and reports every file of its list; a target that
+ * cannot be expanded gets its BAD TARGET line. Frees the list. */
+void listtarget(const char *target);
+
+/* Reports every file of a path list, then frees every path and the list. */
+void listall(char **list);
+
+/* Opens one file, reports it and closes it. */
+void gols(const char *path);
+
+/* Reports the file open on fp, positioned at its start. */
+void report(FILE *fp, const char *path);
+
+/* Prints the usage screen and ends the run with status 3. */
+[[noreturn]] void usage();
+
+/* Ends the run with status, or with 5 after "ERROR WRITING STDOUT" when a
+ * write to the listing's streams failed. */
+[[noreturn]] void finish(int status);
+
+#endif

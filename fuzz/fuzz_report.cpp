@@ -1,0 +1,35 @@
+/* Fuzz target: the whole per-file report with -l (header, color maps,
+ * block walk) over arbitrary bytes, on an in-memory stream. */
+#include "tavro.h"
+
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int
+LLVMFuzzerInitialize(int *, char ***)
+{
+	/* The listing itself is of no interest here. */
+	if (freopen("/dev/null", "w", stdout) == nullptr)
+		abort();
+	flags = LONGFLAG | SHOWFLAG;
+	return 0;
+}
+
+extern "C" int
+LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	/* fmemopen wants a writable buffer of its own. */
+	char *copy = (char *)malloc(size + 1);
+	FILE *fp;
+
+	if (copy == nullptr)
+		return 0;
+	if (size > 0)
+		memcpy(copy, data, size);
+	if ((fp = fmemopen(copy, size, "rb")) != nullptr) {
+		report(fp, "FUZZ.GIF");
+		fclose(fp);
+	}
+	free(copy);
+	return 0;
+}

@@ -1,0 +1,84 @@
+/* Fuzz target: target expansion over arbitrary target strings, inside a
+ * throw-away directory tree with the kinds of entries a disk holds. */
+#include "depend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+static std::string tree;
+
+static void
+touch(const std::string &name)
+{
+	FILE *fp = fopen((tree + "/" + name).c_str(), "w");
+
+	if (fp == nullptr)
+		abort();
+	fputs("GIF87a", fp);
+	fclose(fp);
+}
+
+static void
+removetree()
+{
+	std::string cmd = "rm -rf '" + tree + "'";
+
+	if (!tree.empty() && system(cmd.c_str()) != 0)
+		perror("rm");
+}
+
+extern "C" int
+LLVMFuzzerInitialize(int *, char ***)
+{
+	char tmpl[] = "/tmp/tavro-fuzz.XXXXXX";
+
+	if (mkdtemp(tmpl) == nullptr)
+		abort();
+	tree = tmpl;
+	atexit(removetree);
+	for (const char *d : {"/PICS", "/PICS/SUB", "/PICS/SUB/DEEP", "/EMPTY",
+			      "/a b"})
+		if (mkdir((tree + d).c_str(), 0755) != 0)
+			abort();
+	for (const char *f :
+	     {"PIC.GIF", "pic.gif", "README", "a b/x y.gif", ".hidden.gif",
+	      "PICS/A.GIF", "PICS/BOSS.GIF", "PICS/noext", "PICS/SUB/B.GIF",
+	      "PICS/SUB/DEEP/C.D.E", "PICS/SUB/DEEP/\xe9t\xe9.gif"})
+		touch(f);
+	if (symlink("PIC.GIF", (tree + "/LINK.GIF").c_str()) != 0 ||
+	    symlink("nowhere", (tree + "/DANGLE.GIF").c_str()) != 0 ||
+	    symlink("LOOP.GIF", (tree + "/LOOP.GIF").c_str()) != 0 ||
+	    mkfifo((tree + "/FIFO.GIF").c_str(), 0644) != 0)
+		abort();
+	/* Targets are relative to a working directory deep in the tree, so
+	 * that "..\.." stays inside it. */
+	if (chdir((tree + "/PICS/SUB/DEEP").c_str()) != 0)
+		abort();
+	return 0;
+}
+
+extern "C" int
+LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	std::string target((const char *)data, size);
+	char **list;
+
+	target = target.substr(0, target.find('\0'));
+	/* Stay off the rest of the host: no root, and no drive's root. */
+	size_t p = target.size() >= 2 && target[1] == ':' ? 2 : 0;
+	if (target.size() > p && (target[p] == '\\' || target[p] == '/'))
+		return 0;
+	if ((list = scand(target.c_str())) != nullptr) {
+		for (size_t k = 0; list[k] != nullptr; k++)
+			free(list[k]);
+		free(list);
+	}
+	return 0;
+}

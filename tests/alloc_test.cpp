@@ -1,0 +1,194 @@
+/* Allocation failure: every allocation of the readers, the expansion and
+ * the host layer made to fail once, in turn. The test binary wraps the
+ * allocation functions at link time; each failure must give the line the
+ * listing prints for it, and leave nothing allocated. */
+#include "tavro.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+using gifgen::Bytes;
+
+static long failat; /* the allocation that fails, counting down; 0: none */
+static long live;   /* wrapped allocations not yet freed */
+
+extern "C" {
+void *__real_malloc(size_t n);
+void *__real_calloc(size_t n, size_t size);
+void __real_free(void *p);
+
+void *
+__wrap_malloc(size_t n)
+{
+	void *p;
+
+	if (failat > 0 && --failat == 0)
+		return nullptr;
+	if ((p = __real_malloc(n)) != nullptr)
+		live++;
+	return p;
+}
+
+void *
+__wrap_calloc(size_t n, size_t size)
+{
+	void *p;
+
+	if (failat > 0 && --failat == 0)
+		return nullptr;
+	if ((p = __real_calloc(n, size)) != nullptr)
+		live++;
+	return p;
+}
+
+void
+__wrap_free(void *p)
+{
+	if (p != nullptr)
+		live--;
+	__real_free(p);
+}
+}
+
+namespace {
+
+/* What fn printed on standard output. */
+template <typename F>
+std::string
+captured(F fn)
+{
+	TempDir t;
+	std::string path = t.at("out");
+	int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+	int saved = dup(1);
+	std::string s;
+	char buf[4096];
+	ssize_t n;
+
+	fflush(stdout);
+	dup2(fd, 1);
+	fn();
+	fflush(stdout);
+	dup2(saved, 1);
+	close(saved);
+	lseek(fd, 0, SEEK_SET);
+	while ((n = read(fd, buf, sizeof buf)) > 0)
+		s.append(buf, (size_t)n);
+	close(fd);
+	return s;
+}
+
+class AllocFail : public testing::Test
+{
+protected:
+	TempDir t;
+	std::string saved;
+
+	void SetUp() override
+	{
+		saved = fs::current_path();
+		fs::current_path(t.path);
+		flags = LONGFLAG;
+		fnout = stdout;
+	}
+	void TearDown() override
+	{
+		failat = 0;
+		flags = 0;
+		fs::current_path(saved);
+	}
+};
+
+TEST_F(AllocFail, ReadersGiveTheirLines)
+{
+	Bytes b;
+	gifgen::sdesc(b, 8, 8, 0x80);
+	gifgen::colmap(b, 2);
+	gifgen::ext(b, 254, {5});
+	gifgen::idesc(b, 0, 0, 8, 8, 0x81);
+	gifgen::colmap(b, 4);
+	gifgen::chain(b, 2, {7});
+	gifgen::term(b);
+	put_file(t.at("A.GIF"), b);
+
+	const std::string sum = " G-      61    8 x    8 @   2 C1 P1 B0   A.GIF\n";
+	const std::string ext = "        Extension: func 254         5BY     1BL\n";
+	/* In the order the listing allocates: the host path of the open,
+	 * the global map, the extension's sub-block records and data (the
+	 * closing one included), the local map, the image's sub-blocks. */
+	const std::string want[] = {
+	    "   A.GIF                : ERROR OPENING FILE\n",
+	    sum + "        ERROR READING GLOBAL COLOR MAP\n",
+	    sum + "        ERROR IN EXTENSION BLOCK\n",
+	    sum + "        ERROR IN EXTENSION BLOCK\n",
+	    sum + "        ERROR IN EXTENSION BLOCK\n",
+	    sum + ext + "        ERROR IN LOCAL COLOR MAP\n",
+	    sum + ext + "        ERROR IN IMAGE\n",
+	    sum + ext + "        ERROR IN IMAGE\n",
+	    sum + ext + "        ERROR IN IMAGE\n",
+	};
+	ASSERT_EQ(b.size(), 61u);
+	for (size_t n = 1; n <= std::size(want); n++) {
+		SCOPED_TRACE(n);
+		long before = live;
+		failat = (long)n;
+		EXPECT_EQ(captured([] { gols("A.GIF"); }), want[n - 1]);
+		EXPECT_EQ(failat, 0) << "the allocation was not made";
+		EXPECT_EQ(live, before);
+	}
+	failat = (long)std::size(want) + 1;
+	EXPECT_EQ(captured([] { gols("A.GIF"); }),
+		  sum + ext +
+		      "        LS        7BY     1BL C2    8 x    8 @   4    0L    0T\n"
+		      "        GIF terminator\n");
+	EXPECT_GT(failat, 0);
+}
+
+TEST_F(AllocFail, ExpansionGivesBadTarget)
+{
+	Bytes b;
+	gifgen::sdesc(b, 8, 8, 0x00);
+	for (const char *n : {"D/A.GIF", "D/B.GIF", "D/C.GIF"})
+		put_file(t.at(n), b);
+
+	const std::string ok = "         13    8 x    8 @   2 D\\";
+	int bad = 0, opens = 0;
+
+	flags = 0;
+	for (long n = 1;; n++) {
+		SCOPED_TRACE(n);
+		long before = live;
+		failat = n;
+		std::string out = captured([] { listtarget("D"); });
+		bool failed = failat == 0;
+		EXPECT_EQ(live, before);
+		if (!failed) {
+			/* Past every allocation: the whole list. */
+			EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
+			break;
+		}
+		if (out == "BAD TARGET D\n") {
+			bad++;
+		} else {
+			/* A failure inside one file's open: its line, and the
+			 * others listed as usual. */
+			EXPECT_NE(out.find(": ERROR OPENING FILE\n"),
+				  std::string::npos)
+			    << out;
+			EXPECT_NE(out.find(ok), std::string::npos) << out;
+			opens++;
+		}
+		ASSERT_LT(n, 200);
+	}
+	EXPECT_GT(bad, 5);
+	EXPECT_GE(opens, 3);
+}
+
+} // namespace
