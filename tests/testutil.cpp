@@ -2,6 +2,7 @@
 #include "testutil.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,7 +115,8 @@ is_root()
 
 Outcome
 run_in(const std::string &dir, const std::string &prog,
-       const std::vector<std::string> &args, StdoutKind kind, bool drop)
+       const std::vector<std::string> &args, StdoutKind kind, bool drop,
+       const std::vector<std::string> &env)
 {
 	TempDir cap;
 	std::string outf = cap.at("stdout"), errf = cap.at("stderr");
@@ -126,8 +129,12 @@ run_in(const std::string &dir, const std::string &prog,
 	for (const std::string &a : args)
 		argv.push_back(const_cast<char *>(a.c_str()));
 	argv.push_back(nullptr);
-	if (kind == TO_PIPE && pipe(fds) != 0)
+	if ((kind == TO_PIPE || kind == TO_NOWHERE) && pipe(fds) != 0)
 		abort();
+	if (kind == TO_NOWHERE) {
+		close(fds[0]); /* no reader, before the program can write */
+		fds[0] = -1;
+	}
 	if (kind == TO_TERMINAL && openpty(&master, &slave, nullptr, nullptr,
 					   nullptr) != 0)
 		abort();
@@ -137,7 +144,7 @@ run_in(const std::string &dir, const std::string &prog,
 	if (pid == 0) {
 		int out, err, in = open("/dev/null", O_RDONLY);
 
-		if (kind == TO_PIPE)
+		if (kind == TO_PIPE || kind == TO_NOWHERE)
 			out = fds[1];
 		else if (kind == TO_TERMINAL)
 			out = slave;
@@ -149,6 +156,11 @@ run_in(const std::string &dir, const std::string &prog,
 		    dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
 		    chdir(dir.c_str()) != 0)
 			_exit(126);
+		/* A program that hangs fails its test instead of the run. */
+		signal(SIGPIPE, SIG_DFL);
+		alarm(120);
+		for (const std::string &e : env)
+			putenv(const_cast<char *>(e.c_str()));
 		if (drop && geteuid() == 0 &&
 		    (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
 		     setuid(65534) != 0))
@@ -156,6 +168,8 @@ run_in(const std::string &dir, const std::string &prog,
 		execv(prog.c_str(), argv.data());
 		_exit(127);
 	}
+	if (kind == TO_NOWHERE)
+		close(fds[1]);
 	if (kind == TO_PIPE) {
 		close(fds[1]);
 		o.out = drain(fds[0]);
@@ -166,8 +180,10 @@ run_in(const std::string &dir, const std::string &prog,
 		o.out = drain(master); /* ends with EIO once the child is gone */
 		close(master);
 	}
-	while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
+	struct rusage ru = {};
+	while (wait4(pid, &st, 0, &ru) < 0 && errno == EINTR)
 		;
+	o.maxrss = ru.ru_maxrss;
 	if (kind == TO_FILE)
 		o.out = slurp(outf);
 	o.err = slurp(errf);

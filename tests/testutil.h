@@ -34,21 +34,24 @@ gifgen::Bytes text(const std::string &s);
 struct Outcome {
 	std::string out;
 	std::string err;
-	int status; /* exit status, or 128 + signal */
+	int status;  /* exit status, or 128 + signal */
+	long maxrss; /* peak resident memory, KiB */
 };
 
 enum StdoutKind {
 	TO_FILE,     /* standard output is a regular file */
 	TO_PIPE,     /* standard output is a pipe, drained while it runs */
 	TO_TERMINAL, /* standard output is a pseudo-terminal */
+	TO_NOWHERE,  /* standard output is a pipe nobody reads */
 };
 
-/* Runs the program with the arguments in directory dir. Capture files
- * live outside dir, so the run never lists them. With drop set and the
- * tests running as root, the program runs as an unprivileged user. */
+/* Runs the program with the arguments in directory dir, with the
+ * variables env (NAME=VALUE) added to its environment. Capture files live
+ * outside dir, so the run never lists them. With drop set and the tests
+ * running as root, the program runs as an unprivileged user. */
 Outcome run_in(const std::string &dir, const std::string &prog,
 	       const std::vector<std::string> &args, StdoutKind kind = TO_FILE,
-	       bool drop = false);
+	       bool drop = false, const std::vector<std::string> &env = {});
 
 /* Whether the tests run as root. */
 bool is_root();

@@ -1,0 +1,542 @@
+/* End-to-end tests with the file system as an adversary: special files,
+ * links, permissions, odd names, long paths, huge directories, files that
+ * change while the program runs, output that cannot be written, and a
+ * proof that nothing is ever written. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+using gifgen::Bytes;
+using Args = std::vector<std::string>;
+
+namespace {
+
+const std::string kSep = "        ----------\n";
+
+Bytes
+header(unsigned w, unsigned h, unsigned packed)
+{
+	Bytes b;
+	gifgen::sdesc(b, w, h, packed);
+	return b;
+}
+
+/* The line a 13-byte header of 8 x 8 and 2 colors gives for path. */
+std::string
+line(const std::string &path)
+{
+	return "         13    8 x    8 @   2 " + path + "\n";
+}
+
+class Hostile : public testing::Test
+{
+protected:
+	TempDir t;
+
+	void put(const std::string &name, const Bytes &b = header(8, 8, 0))
+	{
+		put_file(t.at(name), b);
+	}
+	Outcome run(const Args &args, StdoutKind kind = TO_FILE,
+		    bool drop = false, const Args &env = {})
+	{
+		return run_in(t.path, TAVRO_BIN, args, kind, drop, env);
+	}
+	void expect(const Args &args, const std::string &out, int status = 0)
+	{
+		Outcome o = run(args);
+		EXPECT_EQ(o.out, out);
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, status);
+	}
+	/* The lines for the names of dir, in the directory's own order. */
+	std::string inorder(const std::string &dir,
+			    const std::map<std::string, std::string> &lines)
+	{
+		std::string s;
+		for (const auto &e : fs::directory_iterator(t.at(dir))) {
+			auto it = lines.find(e.path().filename().string());
+			if (it != lines.end())
+				s += it->second;
+		}
+		return s;
+	}
+	/* A bound UNIX socket left in the file system. */
+	void socketfile(const std::string &name)
+	{
+		int s = socket(AF_UNIX, SOCK_STREAM, 0);
+		struct sockaddr_un sa = {};
+		std::string p = t.at(name);
+		ASSERT_GE(s, 0);
+		ASSERT_LT(p.size(), sizeof sa.sun_path);
+		sa.sun_family = AF_UNIX;
+		memcpy(sa.sun_path, p.c_str(), p.size() + 1);
+		ASSERT_EQ(bind(s, (struct sockaddr *)&sa, sizeof sa), 0);
+		close(s);
+	}
+	/* FIFO, socket, device, links of every kind, beside one real file. */
+	void specials(const std::string &dir)
+	{
+		put(dir + "/REAL.GIF");
+		ASSERT_EQ(mkfifo(t.at(dir + "/FIFO.GIF").c_str(), 0644), 0);
+		socketfile(dir + "/SOCK.GIF");
+		if (is_root()) {
+			ASSERT_EQ(mknod(t.at(dir + "/DEV.GIF").c_str(),
+					S_IFCHR | 0666, makedev(1, 3)),
+				  0);
+		}
+		fs::create_symlink("/dev/null", t.at(dir + "/NULL.GIF"));
+		fs::create_symlink("gone", t.at(dir + "/DANGLE.GIF"));
+		fs::create_symlink("LOOP.GIF", t.at(dir + "/LOOP.GIF"));
+		fs::create_symlink("FIFO.GIF", t.at(dir + "/TOFIFO.GIF"));
+		fs::create_symlink("REAL.GIF", t.at(dir + "/LINK.GIF"));
+		fs::create_directories(t.at(dir + "/SUB.GIF"));
+	}
+};
+
+const char *const kSpecials[] = {"FIFO.GIF",   "SOCK.GIF", "DEV.GIF",
+				 "NULL.GIF",   "DANGLE.GIF", "LOOP.GIF",
+				 "TOFIFO.GIF", "SUB.GIF"};
+
+TEST_F(Hostile, SpecialFilesAreNeverListed)
+{
+	specials("D");
+	const std::map<std::string, std::string> lines = {
+	    {"REAL.GIF", line("D\\REAL.GIF")}, {"LINK.GIF", line("D\\LINK.GIF")}};
+	expect({"-s", "D"}, inorder("D", lines));
+	Args args = {"-s"};
+	std::string want;
+	for (const char *n : kSpecials) {
+		args.push_back(std::string("D\\") + n);
+		want += "BAD TARGET D\\" + std::string(n) + "\n";
+	}
+	expect(args, want);
+}
+
+TEST_F(Hostile, PermissionsThatBite)
+{
+	if (is_root() && access(TAVRO_BIN, X_OK) != 0)
+		GTEST_SKIP() << "the program cannot run unprivileged here";
+	put("NOSEARCH/A.GIF");
+	put("NOREAD/A.GIF");
+	put("OPEN.GIF");
+	ASSERT_EQ(chmod(t.path.c_str(), 0755), 0);
+	ASSERT_EQ(chmod(t.at("NOSEARCH").c_str(), 0644), 0);
+	ASSERT_EQ(chmod(t.at("NOREAD").c_str(), 0), 0);
+	/* Root ignores permission bits: those runs drop to an ordinary user. */
+	Outcome o = run({"NOSEARCH", "NOREAD", "NOREAD\\A.GIF", "OPEN.GIF"},
+			TO_FILE, true);
+	EXPECT_EQ(o.out, "   NOSEARCH\\A.GIF       : ERROR OPENING FILE\n"
+			 "BAD TARGET NOREAD\n"
+			 "BAD TARGET NOREAD\\A.GIF\n" +
+			     line("OPEN.GIF"));
+	EXPECT_EQ(o.err, "");
+	EXPECT_EQ(o.status, 0);
+}
+
+TEST_F(Hostile, OddNames)
+{
+	const std::string longname = std::string(251, 'L') + ".GIF";
+	const char *names[] = {"with space.gif", "\xc3\xa9t\xc3\xa9.gif",
+			       "\xff\xfe.gif", "-dash.gif", "--l.gif"};
+	std::map<std::string, std::string> lines, plain;
+	for (const char *n : names) {
+		put(std::string("D/") + n);
+		lines[n] = line(std::string("D\\") + n);
+		plain[n] = line(n);
+	}
+	put("D/" + longname);
+	lines[longname] = line("D\\" + longname);
+	plain[longname] = line(longname);
+	expect({"D"}, inorder("D", lines));
+	Outcome o = run_in(t.at("D"), TAVRO_BIN, {"*"});
+	EXPECT_EQ(o.out, inorder("D", plain));
+	EXPECT_EQ(o.status, 0);
+	expect({"D\\with space.gif", "d\\WITH SPACE.GIF"},
+	       line("D\\with space.gif") + line("d\\with space.gif"));
+}
+
+/* Directories n deep, each named comp, below base, made one level at a
+ * time: their whole path is longer than the host takes at once. */
+void
+mkdeep(const std::string &base, const std::string &comp, int n,
+       const char *file)
+{
+	int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY), next;
+	ASSERT_GE(fd, 0);
+	for (int i = 0; i < n; i++) {
+		ASSERT_EQ(mkdirat(fd, comp.c_str(), 0755), 0);
+		next = openat(fd, comp.c_str(), O_RDONLY | O_DIRECTORY);
+		close(fd);
+		ASSERT_GE(fd = next, 0);
+	}
+	if (file != nullptr) {
+		Bytes b = header(8, 8, 0);
+		int f = openat(fd, file, O_WRONLY | O_CREAT, 0644);
+		ASSERT_GE(f, 0);
+		ASSERT_EQ(write(f, b.data(), b.size()), (ssize_t)b.size());
+		close(f);
+	}
+	close(fd);
+}
+
+/* Removes what mkdeep made below base, again one level at a time. */
+void
+rmdeep(int dirfd, const std::string &name, const std::string &comp)
+{
+	int fd = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY);
+	if (fd < 0)
+		return;
+	rmdeep(fd, comp, comp);
+	unlinkat(fd, "N.GIF", 0);
+	close(fd);
+	unlinkat(dirfd, name.c_str(), AT_REMOVEDIR);
+}
+
+TEST_F(Hostile, PathsNearTheHostLimit)
+{
+	/* Components of 200 bytes: 20 of them come near PATH_MAX (4096),
+	 * 21 pass it. */
+	const std::string comp(200, 'p');
+	std::string near;
+	for (int i = 0; i < 20; i++)
+		near += (i ? "\\" : "") + comp;
+	std::string over = near + "\\" + comp;
+	mkdeep(t.path, comp, 21, nullptr);
+	rmdeep(AT_FDCWD, t.at(comp), comp);
+	mkdeep(t.path, comp, 20, "N.GIF");
+	ASSERT_LT(near.size() + 6, (size_t)PATH_MAX);
+	ASSERT_GT(near.size() + 6, (size_t)PATH_MAX - 250);
+	expect({near, near + "\\n.gif"},
+	       line(near + "\\N.GIF") + line(near + "\\N.GIF"));
+	/* The host refuses the longer path: nothing to list. */
+	expect({over + "\\N.GIF", over},
+	       "BAD TARGET " + over + "\\N.GIF\nBAD TARGET " + over + "\n");
+	rmdeep(AT_FDCWD, t.at(comp), comp);
+}
+
+TEST_F(Hostile, TwoHundredThousandFiles)
+{
+	const int n = 200000;
+	fs::create_directories(t.at("BIG"));
+	Bytes b = header(8, 8, 0);
+	for (int i = 0; i < n; i++) {
+		int fd = open(t.at("BIG/F" + std::to_string(i) + ".GIF").c_str(),
+			      O_WRONLY | O_CREAT, 0644);
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(write(fd, b.data(), b.size()), (ssize_t)b.size());
+		close(fd);
+	}
+	std::string want;
+	for (const auto &e : fs::directory_iterator(t.at("BIG")))
+		want += line("BIG\\" + e.path().filename().string());
+	Outcome o = run({"BIG"});
+	EXPECT_EQ(o.status, 0);
+	EXPECT_EQ(o.err, "");
+	EXPECT_TRUE(o.out == want) << "the listing differs";
+#ifndef TAVRO_SANITIZED
+	/* The list of 200 000 short paths and little else. */
+	EXPECT_LT(o.maxrss, 4096 + n * 100 / 1024);
+#endif
+}
+
+TEST_F(Hostile, FileShrinksAfterItsSizeWasTaken)
+{
+	Bytes b = header(8, 8, 0x80);
+	gifgen::colmap(b, 2);
+	gifgen::idesc(b, 0, 0, 8, 8, 0);
+	gifgen::chain(b, 2, {255, 255, 255, 255});
+	gifgen::term(b);
+	ASSERT_EQ(b.size(), 1056u);
+	put("A.GIF", b);
+	Outcome o = run({"-l", "A.GIF"}, TO_FILE, false,
+			{"LD_PRELOAD=" FAULTS_LIB,
+			 "ASAN_OPTIONS=verify_asan_link_order=0",
+			 "TAVRO_FAULT_SHRINK=" + t.at("A.GIF") + ":500"});
+	EXPECT_EQ(o.out, " G-    1056    8 x    8 @   2 C1 P1 B0   A.GIF\n"
+			 "        ERROR IN IMAGE\n" +
+			     kSep);
+	EXPECT_EQ(o.err, "");
+	EXPECT_EQ(o.status, 0);
+	EXPECT_EQ(fs::file_size(t.at("A.GIF")), 500u);
+}
+
+TEST_F(Hostile, DirectoryChangesBetweenThePasses)
+{
+	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
+		put(std::string("D/") + n);
+	/* The probe of D\*.* opens the directory first, then the counting
+	 * pass, then the filling pass. */
+	Args env = {"LD_PRELOAD=" FAULTS_LIB,
+		    "ASAN_OPTIONS=verify_asan_link_order=0",
+		    "TAVRO_FAULT_DIRS=3", "TAVRO_FAULT_UNLINK=" + t.at("D/B.GIF")};
+	Outcome o = run({"D", "D\\A.GIF"}, TO_FILE, false, env);
+	EXPECT_EQ(o.out, "BAD TARGET D\n" + line("D\\A.GIF"));
+	EXPECT_EQ(o.status, 0);
+
+	put("D/B.GIF");
+	env[3] = "TAVRO_FAULT_CREATE=" + t.at("D/Z.GIF");
+	o = run({"-s", "D"}, TO_FILE, false, env);
+	EXPECT_EQ(o.status, 0);
+	/* Three counted, three listed, whichever the directory gave. */
+	const std::vector<std::string> allowed = {
+	    line("D\\A.GIF"), line("D\\B.GIF"), line("D\\C.GIF"),
+	    "   D\\Z.GIF              : NOT A GIF FILE\n"};
+	std::istringstream in(o.out);
+	std::string l;
+	int lines = 0;
+	while (std::getline(in, l)) {
+		EXPECT_NE(std::find(allowed.begin(), allowed.end(), l + "\n"),
+			  allowed.end())
+		    << l;
+		lines++;
+	}
+	EXPECT_EQ(lines, 3);
+	EXPECT_TRUE(fs::exists(t.at("D/Z.GIF")));
+}
+
+TEST_F(Hostile, FileRemovedBeforeItIsOpened)
+{
+	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
+		put(std::string("D/") + n);
+	Outcome o = run({"D\\A.GIF", "D\\B.GIF", "D\\C.GIF"}, TO_FILE, false,
+			{"LD_PRELOAD=" FAULTS_LIB,
+			 "ASAN_OPTIONS=verify_asan_link_order=0",
+			 "TAVRO_FAULT_OPEN=D/B.GIF"});
+	EXPECT_EQ(o.out, line("D\\A.GIF") +
+			     "   D\\B.GIF              : ERROR OPENING FILE\n" +
+			     line("D\\C.GIF"));
+	EXPECT_EQ(o.status, 0);
+}
+
+TEST_F(Hostile, OutputThatCannotBeWritten)
+{
+	put("A.GIF");
+	const struct {
+		const char *args;
+		int status;
+		const char *err;
+	} cases[] = {
+	    {"A.GIF", 5, "ERROR WRITING STDOUT\n"},
+	    {"-l A.GIF", 5, "ERROR WRITING STDOUT\n"},
+	    {"-f A.GIF", 5, "ERROR WRITING STDOUT\n"},
+	    {"-x", 5, "ERROR WRITING STDOUT\n"},
+	    {"NONE.GIF", 5, "ERROR WRITING STDOUT\n"},
+	    /* After a second -f everything goes to the discard device. */
+	    {"-f -f A.GIF", 0, ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.args);
+		std::string sh = "exec '" + std::string(TAVRO_BIN) + "' " +
+				 c.args + " > /dev/full";
+		Outcome o = run_in(t.path, "/bin/sh", {"-c", sh});
+		EXPECT_EQ(o.err, c.err);
+		EXPECT_EQ(o.status, c.status);
+		sh = "exec '" + std::string(TAVRO_BIN) + "' " + c.args +
+		     " > /dev/null";
+		o = run_in(t.path, "/bin/sh", {"-c", sh});
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, std::string(c.args) == "-x" ? 3 : 0);
+	}
+}
+
+TEST_F(Hostile, ClosedPipeEndsQuietly)
+{
+	put("A.GIF");
+	for (const Args &a : {Args{"A.GIF"}, Args{"-f", "A.GIF"}}) {
+		SCOPED_TRACE(testing::PrintToString(a));
+		Outcome o = run(a, TO_NOWHERE);
+		EXPECT_EQ(o.status, 128 + SIGPIPE);
+		EXPECT_EQ(o.err, "");
+	}
+}
+
+/* Every fixture cut at every offset: under -l each file that is still a
+ * GIF gets its summary line, any number of image and extension lines,
+ * and exactly one closing line before its separator. */
+TEST_F(Hostile, TruncationSweep)
+{
+	std::vector<Bytes> fixtures(4);
+	gifgen::sdesc(fixtures[0], 320, 200, 0xF7);
+	gifgen::colmap(fixtures[0], 256);
+	gifgen::idesc(fixtures[0], 0, 0, 320, 200, 0x07);
+	gifgen::chain(fixtures[0], 8, {160});
+	gifgen::term(fixtures[0]);
+	gifgen::sdesc(fixtures[1], 640, 480, 0xB3);
+	gifgen::colmap(fixtures[1], 16);
+	gifgen::ext(fixtures[1], 254, {20});
+	gifgen::idesc(fixtures[1], 100, 50, 200, 150, 0xC7);
+	gifgen::colmap(fixtures[1], 256);
+	gifgen::chain(fixtures[1], 8, {50, 50});
+	gifgen::idesc(fixtures[1], 0, 0, 640, 480, 0x03);
+	gifgen::chain(fixtures[1], 4, {9});
+	gifgen::term(fixtures[1]);
+	fixtures[1].insert(fixtures[1].end(), {1, 2, 3});
+	gifgen::sdesc(fixtures[2], 32, 32, 0x00);
+	gifgen::image(fixtures[2], 0, 0, 32, 32, 1, true, false);
+	gifgen::ext(fixtures[2], 1, {});
+	gifgen::term(fixtures[2]);
+	gifgen::sdesc(fixtures[3], 48, 32, 0xF2);
+	gifgen::colmap(fixtures[3], 8);
+	gifgen::image(fixtures[3], 8, 4, 24, 16, 8, true, true);
+	gifgen::image(fixtures[3], 0, 0, 48, 32, 3, false, false);
+	gifgen::term(fixtures[3]);
+
+	fs::create_directories(t.at("CUT"));
+	size_t gifs = 0, files = 0;
+	for (size_t f = 0; f < fixtures.size(); f++)
+		for (size_t k = 0; k <= fixtures[f].size(); k++) {
+			Bytes b(fixtures[f].begin(),
+				fixtures[f].begin() + (long)k);
+			put("CUT/F" + std::to_string(f) + "_" +
+				std::to_string(k) + ".GIF",
+			    b);
+			gifs += k >= 13;
+			files++;
+		}
+	Outcome o = run({"-l", "CUT"});
+	EXPECT_EQ(o.status, 0);
+	EXPECT_EQ(o.err, "");
+
+	auto starts = [](const std::string &l, const std::string &p) {
+		return l.compare(0, p.size(), p) == 0;
+	};
+	auto summary = [&](const std::string &l) {
+		return (starts(l, " G-") || starts(l, "  -")) &&
+		       l.find(" CUT\\F") != std::string::npos &&
+		       l.size() > 4 && l.compare(l.size() - 4, 4, ".GIF") == 0;
+	};
+	auto block = [&](const std::string &l) {
+		return (starts(l, "        Extension: func ") ||
+			(l.size() > 11 && starts(l, "        ") &&
+			 (l[8] == 'L' || l[8] == 'G') &&
+			 (l[9] == 'I' || l[9] == 'S') && l[10] == ' ')) &&
+		       l.find("BL") != std::string::npos;
+	};
+	auto closing = [&](const std::string &l) {
+		static const char *const fixed[] = {
+		    "GIF terminator", "UNEXPECTED EOF!",
+		    "ERROR READING GLOBAL COLOR MAP",
+		    "ERROR IN IMAGE DESCRIPTOR", "ERROR IN LOCAL COLOR MAP",
+		    "ERROR IN IMAGE", "ERROR IN EXTENSION BLOCK"};
+		for (const char *f : fixed)
+			if (l == std::string("        ") + f)
+				return true;
+		const std::string pre = "        GIF terminator and ",
+				  post = " extra characters";
+		if (!starts(l, pre) || l.size() <= pre.size() + post.size() ||
+		    l.compare(l.size() - post.size(), post.size(), post) != 0)
+			return false;
+		std::string n = l.substr(pre.size(), l.size() - pre.size() -
+							 post.size());
+		return n.find_first_not_of("0123456789") == std::string::npos;
+	};
+	std::istringstream in(o.out);
+	std::string l;
+	std::vector<std::string> cur;
+	size_t blocks = 0, listed = 0, whole = 0;
+	while (std::getline(in, l)) {
+		if (l + "\n" != kSep) {
+			cur.push_back(l);
+			continue;
+		}
+		blocks++;
+		if (cur.empty())
+			continue; /* not a GIF: only the separator */
+		SCOPED_TRACE(cur[0]);
+		ASSERT_GE(cur.size(), 2u);
+		EXPECT_TRUE(summary(cur[0]));
+		for (size_t i = 1; i + 1 < cur.size(); i++)
+			EXPECT_TRUE(block(cur[i])) << cur[i];
+		EXPECT_TRUE(closing(cur.back())) << cur.back();
+		whole += cur.back().rfind("        GIF terminator", 0) == 0;
+		listed++;
+		cur.clear();
+	}
+	EXPECT_TRUE(cur.empty());
+	EXPECT_EQ(blocks, files);
+	EXPECT_EQ(listed, gifs);
+	EXPECT_GE(whole, fixtures.size());
+}
+
+/* Only reading: under every option nothing is opened for writing,
+ * created, renamed or removed, except the discard device under -f, and
+ * the special files are never opened at all. */
+TEST_F(Hostile, NothingIsEverWritten)
+{
+	if (access("/usr/bin/strace", X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	specials("D");
+	put("A.GIF", header(8, 8, 0x80));
+	put("T.TXT", text("text"));
+	put("S/B.GIF");
+	const Args combos[] = {
+	    {},		  {"-l"},	  {"-s"},	    {"-l", "-s"},
+	    {"-f"},	  {"-f", "-l", "-s"}, {"-l", "-s", "-f"}, {"-c2", "-l"},
+	    {"-wg1", "-hl100", "-s"}, {"-f", "-f"}, {"-x"}, {"-f", "-x"},
+	};
+	TempDir logs;
+	const std::string calls =
+	    "open,openat,openat2,creat,rename,renameat,renameat2,unlink,"
+	    "unlinkat,mkdir,mkdirat,rmdir,link,linkat,symlink,symlinkat,"
+	    "truncate,ftruncate,chmod,fchmod,fchmodat,chown,fchown,fchownat,"
+	    "lchown,utimensat,mknod,mknodat";
+	for (const Args &c : combos) {
+		SCOPED_TRACE(testing::PrintToString(c));
+		std::string log = logs.at("trace");
+		Args args = {"-f", "-qq", "-e", "trace=" + calls, "-o", log,
+			     TAVRO_BIN};
+		args.insert(args.end(), c.begin(), c.end());
+		args.insert(args.end(), {".", "D", "S\\*", "D\\REAL.GIF"});
+		/* Leak checking cannot work under ptrace; other runs do it. */
+		Outcome o = run_in(t.path, "/usr/bin/strace", args, TO_FILE,
+				   false, {"ASAN_OPTIONS=detect_leaks=0"});
+		if (o.status != 0 && o.status != 3 &&
+		    o.err.find("ptrace") != std::string::npos)
+			GTEST_SKIP() << "strace cannot trace here: " << o.err;
+		std::ifstream in(log);
+		std::string l;
+		int opens = 0;
+		while (std::getline(in, l)) {
+			/* "PID name(args) = result"; exits and signals are
+			 * "+++ ..." and "--- ..." lines. */
+			size_t b = l.find_first_not_of("0123456789 ");
+			size_t e = l.find('(');
+			if (b == std::string::npos || e == std::string::npos ||
+			    l[b] == '+' || l[b] == '-')
+				continue;
+			std::string name = l.substr(b, e - b);
+			ASSERT_TRUE(name == "open" || name == "openat" ||
+				    name == "openat2")
+			    << l;
+			opens++;
+			bool writes = l.find("O_WRONLY") != std::string::npos ||
+				      l.find("O_RDWR") != std::string::npos ||
+				      l.find("O_CREAT") != std::string::npos ||
+				      l.find("O_TRUNC") != std::string::npos;
+			bool null = l.find("\"/dev/null\"") != std::string::npos;
+			bool f = std::find(c.begin(), c.end(), "-f") != c.end();
+			EXPECT_TRUE(!writes || (null && f)) << l;
+			for (const char *n : kSpecials)
+				EXPECT_EQ(l.find(n), std::string::npos) << l;
+		}
+		EXPECT_GT(opens, 0);
+	}
+}
+
+} // namespace
