@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -556,6 +558,57 @@ TEST_F(Tavro, WalkCountsBeyondFiveDigits)
 	       "0T\n"
 	       "        GIF terminator\n" +
 		   std::string(kSep));
+}
+
+} // namespace
+
+namespace {
+
+/* The session shown in the README is what the program prints today. */
+TEST(Readme, SessionIsWhatTheProgramPrints)
+{
+	std::ifstream in(README_MD);
+	std::string l, cmd, want;
+	bool inblock = false;
+	int commands = 0;
+	TempDir samples;
+	ASSERT_EQ(run_in(samples.path, MKSAMPLES_BIN, {samples.path}).status,
+		  0);
+
+	auto check = [&] {
+		if (cmd.empty())
+			return;
+		SCOPED_TRACE(cmd);
+		std::istringstream words(cmd);
+		Args args;
+		std::string w;
+		words >> w;
+		ASSERT_EQ(w, "tavro");
+		while (words >> w)
+			args.push_back(w);
+		Outcome o = run_in(samples.path, TAVRO_BIN, args);
+		EXPECT_EQ(o.out, want);
+		EXPECT_EQ(o.status, 0);
+		commands++;
+		cmd.clear();
+		want.clear();
+	};
+	while (std::getline(in, l)) {
+		if (!inblock) {
+			inblock = l == "```console";
+			continue;
+		}
+		if (l == "```")
+			break;
+		if (l.rfind("$ ", 0) == 0) {
+			check();
+			cmd = l.substr(2);
+		} else {
+			want += l + "\n";
+		}
+	}
+	check();
+	EXPECT_GE(commands, 3);
 }
 
 } // namespace
