@@ -72,7 +72,7 @@ protected:
 	Outcome run(const Args &args, StdoutKind kind = TO_FILE,
 		    bool drop = false)
 	{
-		return run_in(t.path, TAVRO_BIN, args, kind, drop);
+		return run_in(t.path, program(TAVRO_BIN), args, kind, drop);
 	}
 	void expect(const Args &args, const std::string &out, int status = 0,
 		    StdoutKind kind = TO_FILE)
@@ -275,9 +275,18 @@ TEST_F(Tavro, FrontEndWritesOnlyPaths)
 		expect(args, "A.GIF\nB.GIF\n", 0, TO_FILE);
 	}
 	expect({"-f", "-c16", "A.GIF", "B.GIF"}, "A.GIF\n", 0, TO_PIPE);
-	expect({"-f", "A.GIF"}, "A.GIF\r\n", 0, TO_TERMINAL);
 	/* A second -f sends the paths to the discard device as well. */
 	expect({"-f", "-f", "A.GIF", "B.GIF"}, "", 0, TO_PIPE);
+}
+
+TEST_F(Tavro, FrontEndOnATerminal)
+{
+	put("A.GIF", header(320, 200, 0xB3));
+	/* The terminal turns each line end into a carriage return and a
+	 * line feed. */
+	expect({"-f", "A.GIF"}, "A.GIF\r\n", 0, TO_TERMINAL);
+	expect({"A.GIF"}, " G       13  320 x  200 @  16 A.GIF\r\n", 0,
+	       TO_TERMINAL);
 }
 
 TEST_F(Tavro, FrontEndWithNoStandardOutput)
@@ -343,9 +352,19 @@ TEST_F(Tavro, TargetsResolveIgnoringCase)
 	       " G       13  320 x  200 @  16 pics\\PIC.GIF\n"
 	       "         13   64 x   64 @   2 Pics/Sub/DEEP.GIF\n"
 	       " G       13  320 x  200 @  16 pics\\PIC.GIF\n");
-	expect({"C:" + t.path + "\\PICS\\SUB"},
+}
+
+TEST_F(Tavro, DriveCIsTheHostRoot)
+{
+	put("PICS/SUB/DEEP.GIF", header(64, 64, 0x00));
+	expect({"C:" + t.path + "\\PICS\\SUB", "c:" + t.path + "/pics/sub/*.*"},
 	       "         13   64 x   64 @   2 C:" + t.path +
-		   "\\PICS\\SUB\\DEEP.GIF\n");
+		   "\\PICS\\SUB\\DEEP.GIF\n"
+		   "         13   64 x   64 @   2 c:" + t.path +
+		   "/pics/sub/DEEP.GIF\n");
+	expect({"D:" + t.path + "\\PICS\\SUB", "C:PICS\\SUB\\DEEP.GIF"},
+	       "BAD TARGET D:" + t.path + "\\PICS\\SUB\n"
+	       "         13   64 x   64 @   2 C:PICS\\SUB\\DEEP.GIF\n");
 }
 
 TEST_F(Tavro, SummaryLineLayouts)
@@ -586,7 +605,7 @@ TEST(Readme, SessionIsWhatTheProgramPrints)
 		ASSERT_EQ(w, "tavro");
 		while (words >> w)
 			args.push_back(w);
-		Outcome o = run_in(samples.path, TAVRO_BIN, args);
+		Outcome o = run_in(samples.path, program(TAVRO_BIN), args);
 		EXPECT_EQ(o.out, want);
 		EXPECT_EQ(o.status, 0);
 		commands++;
@@ -609,6 +628,47 @@ TEST(Readme, SessionIsWhatTheProgramPrints)
 	}
 	check();
 	EXPECT_GE(commands, 3);
+}
+
+} // namespace
+
+namespace {
+
+/* The device and disk queries over real handles, through a program that
+ * asks them: standard input is the discard device in every run. */
+TEST(DeviceQueries, ThroughAProgram)
+{
+	TempDir t;
+	const std::string devq = program(DEVQ_BIN);
+	Outcome o = run_in(t.path, devq, {"", "c:", "C:\\", "Q:", "a:"});
+	EXPECT_EQ(o.status, 0);
+	std::istringstream in(o.out);
+	std::string l;
+	std::getline(in, l);
+	EXPECT_EQ(l, "isdisplay 0 0 0");
+	std::getline(in, l);
+	EXPECT_EQ(l, "iskeybd 0 0 0");
+	for (const char *drive : {"\"\"", "\"c:\"", "\"C:\\\""}) {
+		SCOPED_TRACE(drive);
+		ASSERT_TRUE(std::getline(in, l));
+		std::string pre = std::string("dfree ") + drive + " ";
+		ASSERT_EQ(l.substr(0, pre.size()), pre);
+		long n = atol(l.substr(pre.size()).c_str());
+		EXPECT_GE(n, 0);
+		EXPECT_LE(n, 2147483647L);
+	}
+	std::getline(in, l);
+	EXPECT_EQ(l, "dfree \"Q:\" -1");
+	if (program(DEVQ_BIN) == DEVQ_BIN) {
+		/* On this host a: names no drive either. */
+		std::getline(in, l);
+		EXPECT_EQ(l, "dfree \"a:\" -1");
+		/* The terminal is the console, both ways. */
+		o = run_in(t.path, devq, {}, TO_TERMINAL);
+		EXPECT_NE(o.out.find("isdisplay 0 2 0\r\niskeybd 0 1 0\r\n"),
+			  std::string::npos)
+		    << o.out;
+	}
 }
 
 } // namespace

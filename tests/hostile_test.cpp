@@ -55,7 +55,7 @@ protected:
 	Outcome run(const Args &args, StdoutKind kind = TO_FILE,
 		    bool drop = false, const Args &env = {})
 	{
-		return run_in(t.path, TAVRO_BIN, args, kind, drop, env);
+		return run_in(t.path, program(TAVRO_BIN), args, kind, drop, env);
 	}
 	void expect(const Args &args, const std::string &out, int status = 0)
 	{
@@ -164,7 +164,7 @@ TEST_F(Hostile, OddNames)
 	lines[longname] = line("D\\" + longname);
 	plain[longname] = line(longname);
 	expect({"D"}, inorder("D", lines));
-	Outcome o = run_in(t.at("D"), TAVRO_BIN, {"*"});
+	Outcome o = run_in(t.at("D"), program(TAVRO_BIN), {"*"});
 	EXPECT_EQ(o.out, inorder("D", plain));
 	EXPECT_EQ(o.status, 0);
 	expect({"D\\with space.gif", "d\\WITH SPACE.GIF"},
@@ -249,10 +249,11 @@ TEST_F(Hostile, TwoHundredThousandFiles)
 	EXPECT_EQ(o.status, 0);
 	EXPECT_EQ(o.err, "");
 	EXPECT_TRUE(o.out == want) << "the listing differs";
-#ifndef TAVRO_SANITIZED
-	/* The list of 200 000 short paths and little else. */
-	EXPECT_LT(o.maxrss, 4096 + n * 100 / 1024);
-#endif
+	/* The list of 200 000 short paths and little else; a sanitizer's
+	 * shadow memory would not fit the bound. */
+	if (!TAVRO_SANITIZED) {
+		EXPECT_LT(o.maxrss, 4096 + n * 100 / 1024);
+	}
 }
 
 TEST_F(Hostile, FileShrinksAfterItsSizeWasTaken)

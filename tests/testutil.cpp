@@ -107,6 +107,37 @@ drain(int fd)
 	return s;
 }
 
+static const char *
+getenvs(const char *name)
+{
+	const char *v = getenv(name);
+
+	return v != nullptr && *v != '\0' ? v : nullptr;
+}
+
+std::string
+program(const char *built)
+{
+	const char *dir = getenvs("TAVRO_EXE_DIR");
+
+	if (dir == nullptr)
+		return built;
+	return std::string(dir) + "/" + fs::path(built).filename().string() +
+	       ".exe";
+}
+
+/* Text-mode line ends read as the host's. */
+static std::string
+unix_lines(const std::string &s)
+{
+	std::string r;
+
+	for (size_t i = 0; i < s.size(); i++)
+		if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))
+			r += s[i];
+	return r;
+}
+
 bool
 is_root()
 {
@@ -121,11 +152,18 @@ run_in(const std::string &dir, const std::string &prog,
 	TempDir cap;
 	std::string outf = cap.at("stdout"), errf = cap.at("stderr");
 	std::vector<char *> argv;
+	const char *exedir = getenvs("TAVRO_EXE_DIR");
+	const char *wrap = getenvs("TAVRO_WRAPPER");
+	bool wrapped = wrap != nullptr && exedir != nullptr &&
+		       prog.rfind(std::string(exedir) + "/", 0) == 0;
+	std::string run = wrapped ? wrap : prog;
 	Outcome o;
 	int fds[2] = {-1, -1}, master = -1, slave = -1, st = 0;
 	pid_t pid;
 
-	argv.push_back(const_cast<char *>(prog.c_str()));
+	argv.push_back(const_cast<char *>(run.c_str()));
+	if (wrapped)
+		argv.push_back(const_cast<char *>(prog.c_str()));
 	for (const std::string &a : args)
 		argv.push_back(const_cast<char *>(a.c_str()));
 	argv.push_back(nullptr);
@@ -165,7 +203,7 @@ run_in(const std::string &dir, const std::string &prog,
 		    (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
 		     setuid(65534) != 0))
 			_exit(126);
-		execv(prog.c_str(), argv.data());
+		execvp(run.c_str(), argv.data());
 		_exit(127);
 	}
 	if (kind == TO_NOWHERE)
@@ -187,6 +225,10 @@ run_in(const std::string &dir, const std::string &prog,
 	if (kind == TO_FILE)
 		o.out = slurp(outf);
 	o.err = slurp(errf);
+	if (wrapped) {
+		o.out = unix_lines(o.out);
+		o.err = unix_lines(o.err);
+	}
 	o.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 	return o;
 }

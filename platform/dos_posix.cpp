@@ -1,5 +1,7 @@
-/* dos.cpp: DOS paths, directory search, streams and handles on POSIX. */
+/* dos_posix.cpp: DOS paths, directory search, streams and handles on a
+ * POSIX host. */
 #include "dos.h"
+#include "host.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -18,18 +20,6 @@ struct ffhost {
 	char *pat; /* last component of the search path, owned */
 };
 
-static int
-issep(char c)
-{
-	return c == '\\' || c == '/';
-}
-
-static int
-isletter(char c)
-{
-	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 /* ASCII-only fold, so that no locale changes what a name matches. */
 static char
 fold(char c)
@@ -45,15 +35,6 @@ eqfold(const char *a, const char *b)
 		b++;
 	}
 	return fold(*a) == fold(*b);
-}
-
-static int
-haswild(const char *s, const char *end)
-{
-	for (; s < end; s++)
-		if (*s == '*' || *s == '?')
-			return 1;
-	return 0;
 }
 
 /* Glob match ignoring case: '*' any run, '?' one character. The last star
@@ -304,45 +285,6 @@ findfirst(const char *path, ffblk *ff, int attrib)
 done:
 	free(host);
 	return r;
-}
-
-int
-fnsplit(const char *path, char *drive, char *dir, char *name, char *ext)
-{
-	const char *p = path, *last = path, *dot = nullptr, *s;
-	int bits = 0;
-
-	drive[0] = dir[0] = name[0] = ext[0] = '\0';
-	if (isletter(p[0]) && p[1] == ':') {
-		memcpy(drive, p, 2);
-		drive[2] = '\0';
-		bits |= DRIVE;
-		p += 2;
-	}
-	for (s = p, last = p; *s != '\0'; s++)
-		if (issep(*s))
-			last = s + 1;
-	if (strcmp(last, ".") == 0 || strcmp(last, "..") == 0)
-		last += strlen(last);
-	memcpy(dir, p, (size_t)(last - p));
-	dir[last - p] = '\0';
-	for (s = last; *s != '\0'; s++)
-		if (*s == '.')
-			dot = s;
-	if (dot == nullptr)
-		dot = s;
-	memcpy(name, last, (size_t)(dot - last));
-	name[dot - last] = '\0';
-	strcpy(ext, dot);
-	if (dir[0] != '\0')
-		bits |= DIRECTORY;
-	if (name[0] != '\0')
-		bits |= FILENAME;
-	if (ext[0] != '\0')
-		bits |= EXTENSION;
-	if (haswild(last, last + strlen(last)))
-		bits |= WILDCARDS;
-	return bits;
 }
 
 static int

@@ -1,0 +1,175 @@
+/* dos_win.cpp: the DOS services on Windows, where most of them are native:
+ * drives are the real drives, names are case-blind because the file
+ * system is, both separators work and "nul" is the discard device. */
+#include "dos.h"
+#include "host.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+/* The C runtime must hand the command line over as typed: TAVRO matches
+ * wildcards itself. */
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace dos {
+
+struct ffhost {
+	intptr_t handle; /* the C runtime's search */
+};
+
+static void
+ffclose(ffblk *ff)
+{
+	if (ff->ff_host != nullptr) {
+		::_findclose(ff->ff_host->handle);
+		free(ff->ff_host);
+		ff->ff_host = nullptr;
+	}
+}
+
+ffblk::ffblk() : ff_name{}, ff_host(nullptr)
+{
+}
+
+ffblk::~ffblk()
+{
+	ffclose(this);
+}
+
+/* Ordinary files only: no directories, hidden or system files. */
+static int
+ordinary(const __finddata64_t *fd)
+{
+	return !(fd->attrib & (_A_SUBDIR | _A_HIDDEN | _A_SYSTEM));
+}
+
+/* Takes the next ordinary entry of the search, fd holding the current
+ * one; 0, or -1 at the end. */
+static int
+take(ffblk *ff, __finddata64_t *fd)
+{
+	size_t n;
+
+	while (!ordinary(fd) || (n = strlen(fd->name)) >= sizeof ff->ff_name)
+		if (::_findnext64(ff->ff_host->handle, fd) != 0)
+			return -1;
+	memcpy(ff->ff_name, fd->name, n + 1);
+	return 0;
+}
+
+int
+findfirst(const char *path, ffblk *ff, int attrib)
+{
+	__finddata64_t fd;
+	intptr_t h;
+
+	ffclose(ff);
+	if (attrib != 0 || (h = ::_findfirst64(path, &fd)) == -1)
+		return -1;
+	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
+		::_findclose(h);
+		return -1;
+	}
+	ff->ff_host->handle = h;
+	if (take(ff, &fd) != 0) {
+		ffclose(ff);
+		return -1;
+	}
+	return 0;
+}
+
+int
+findnext(ffblk *ff)
+{
+	__finddata64_t fd;
+
+	if (ff->ff_host == nullptr ||
+	    ::_findnext64(ff->ff_host->handle, &fd) != 0)
+		return -1;
+	return take(ff, &fd);
+}
+
+FILE *
+fopen(const char *path, const char *mode)
+{
+	return ::fopen(path, mode);
+}
+
+FILE *
+freopen(const char *path, const char *mode, FILE *fp)
+{
+	return ::freopen(path, mode, fp);
+}
+
+FILE *
+fdopen(int handle, const char *mode)
+{
+	FILE *fp = ::_fdopen(handle, mode);
+
+	/* A handle open for writing only takes a writing mode. */
+	if (fp == nullptr && strpbrk(mode, "wa+") != nullptr)
+		fp = ::_fdopen(handle, "w");
+	return fp;
+}
+
+int
+dup(int handle)
+{
+	return ::_dup(handle);
+}
+
+int
+ioctl(int handle, int func)
+{
+	HANDLE h;
+	DWORD type, mode;
+
+	if (func != 0 || handle < 0 ||
+	    (h = (HANDLE)::_get_osfhandle(handle)) == INVALID_HANDLE_VALUE)
+		return -1;
+	type = ::GetFileType(h);
+	if (type == FILE_TYPE_CHAR)
+		return ::GetConsoleMode(h, &mode) ? 0x83 : 0x80;
+	if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR)
+		return -1;
+	return 0x02;
+}
+
+void
+getdfree(unsigned char drive, dfree *df)
+{
+	ULARGE_INTEGER avail, total, free;
+	char root[] = "A:\\";
+
+	if (drive > 26) {
+		df->df_sclus = 0xFFFF;
+		return;
+	}
+	root[0] = (char)('A' + drive - 1);
+	if (!::GetDiskFreeSpaceExA(drive == 0 ? nullptr : root, &avail, &total,
+				   &free)) {
+		df->df_sclus = 0xFFFF;
+		return;
+	}
+	dfexpress(avail.QuadPart, total.QuadPart, df);
+}
+
+int
+fseek(FILE *fp, int64_t offset, int whence)
+{
+	return ::_fseeki64(fp, offset, whence);
+}
+
+int64_t
+ftell(FILE *fp)
+{
+	return ::_ftelli64(fp);
+}
+
+} // namespace dos
