@@ -88,13 +88,10 @@ captured(F fn)
 class AllocFail : public testing::Test
 {
 protected:
-	TempDir t;
-	std::string saved;
+	WorkDir t;
 
 	void SetUp() override
 	{
-		saved = fs::current_path();
-		fs::current_path(t.path);
 		flags = LONGFLAG;
 		fnout = stdout;
 	}
@@ -102,7 +99,6 @@ protected:
 	{
 		failat = 0;
 		flags = 0;
-		fs::current_path(saved);
 	}
 };
 

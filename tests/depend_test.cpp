@@ -45,18 +45,8 @@ expand(const std::string &target)
 class Scand : public testing::Test
 {
 protected:
-	TempDir t;
-	std::string saved;
+	WorkDir t;
 
-	void SetUp() override
-	{
-		saved = fs::current_path();
-		fs::current_path(t.path);
-	}
-	void TearDown() override
-	{
-		fs::current_path(saved);
-	}
 	void touch(const std::string &name)
 	{
 		put_file(t.at(name));

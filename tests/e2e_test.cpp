@@ -477,13 +477,6 @@ extb(unsigned func, const std::vector<unsigned> &counts)
 	return b;
 }
 
-Bytes
-drop(Bytes b, size_t n)
-{
-	b.erase(b.end() - (long)n, b.end());
-	return b;
-}
-
 const Bytes kTerm = {';'};
 
 const WalkCase kWalkCases[] = {
@@ -494,20 +487,20 @@ const WalkCase kWalkCases[] = {
      "        UNEXPECTED EOF!\n"},
     {"image descriptor cut", cat({map16(), Bytes{',', 1, 2, 3, 4, 5}}),
      "        ERROR IN IMAGE DESCRIPTOR\n"},
-    {"local map cut", cat({map16(), drop(img(0, 0, 4, 4, 0x87, 8, {}), 300)}),
+    {"local map cut", cat({map16(), dropped(img(0, 0, 4, 4, 0x87, 8, {}), 300)}),
      "        ERROR IN LOCAL COLOR MAP\n"},
     {"local map short by one",
-     cat({map16(), drop(img(0, 0, 4, 4, 0x81, 2, {}), 3)}),
+     cat({map16(), dropped(img(0, 0, 4, 4, 0x81, 2, {}), 3)}),
      "        ERROR IN LOCAL COLOR MAP\n"},
     {"image data cut inside a sub-block",
-     cat({map16(), drop(img(0, 0, 4, 4, 0, 2, {10, 10}), 6)}),
+     cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {10, 10}), 6)}),
      "        ERROR IN IMAGE\n"},
     {"image chain without its end",
-     cat({map16(), drop(img(0, 0, 4, 4, 0, 2, {10, 10}), 1)}),
+     cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {10, 10}), 1)}),
      "        ERROR IN IMAGE\n"},
-    {"image without code byte", cat({map16(), drop(img(0, 0, 4, 4, 0, 2, {}), 2)}),
+    {"image without code byte", cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {}), 2)}),
      "        ERROR IN IMAGE\n"},
-    {"extension cut", cat({map16(), drop(extb(1, {30}), 10)}),
+    {"extension cut", cat({map16(), dropped(extb(1, {30}), 10)}),
      "        ERROR IN EXTENSION BLOCK\n"},
     {"extension without function code", cat({map16(), Bytes{'!'}}),
      "        ERROR IN EXTENSION BLOCK\n"},

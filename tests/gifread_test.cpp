@@ -218,13 +218,6 @@ chainbytes(unsigned code, const std::vector<unsigned> &counts)
 	return b;
 }
 
-Bytes
-cut(Bytes b, size_t drop)
-{
-	b.erase(b.end() - (long)drop, b.end());
-	return b;
-}
-
 struct BlockCase {
 	const char *what;
 	Bytes bytes;
@@ -239,9 +232,9 @@ const BlockCase kBlockCases[] = {
 	{"many", chainbytes(254, {10, 20, 30, 40}), GIF_BLOCK, 254, 4, 100},
 	{"end of stream", {}, GIFERR_EOF, -7, -7, -7},
 	{"code byte only", {0x05}, GIFERR_EOF, 5, -7, -7},
-	{"last sub-block short", cut(chainbytes(4, {3, 10}), 6), GIFERR_EOF, 4,
+	{"last sub-block short", dropped(chainbytes(4, {3, 10}), 6), GIFERR_EOF, 4,
 	 -7, -7},
-	{"no closing count", cut(chainbytes(4, {3, 10}), 1), GIFERR_EOF, 4, -7,
+	{"no closing count", dropped(chainbytes(4, {3, 10}), 1), GIFERR_EOF, 4, -7,
 	 -7},
 };
 

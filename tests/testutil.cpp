@@ -48,6 +48,23 @@ TempDir::at(const std::string &name) const
 	return path + "/" + name;
 }
 
+WorkDir::WorkDir() : saved(fs::current_path())
+{
+	fs::current_path(path);
+}
+
+WorkDir::~WorkDir()
+{
+	fs::current_path(saved);
+}
+
+gifgen::Bytes
+dropped(gifgen::Bytes b, size_t n)
+{
+	b.erase(b.end() - (long)n, b.end());
+	return b;
+}
+
 FILE *
 open_bytes(const gifgen::Bytes &b)
 {

@@ -21,6 +21,17 @@ struct TempDir {
 	std::string at(const std::string &name) const;
 };
 
+/* A temporary directory that is the working directory while it lives. */
+struct WorkDir : TempDir {
+	std::string saved;
+
+	WorkDir();
+	~WorkDir();
+};
+
+/* The bytes without their last n. */
+gifgen::Bytes dropped(gifgen::Bytes b, size_t n);
+
 /* A read stream holding the bytes, or null. */
 FILE *open_bytes(const gifgen::Bytes &b);
 
