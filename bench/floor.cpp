@@ -30,7 +30,8 @@ listdir(const char *dir)
 			if (pass == 0)
 				count++;
 			else
-				names.push_back(std::string(dir) + "/" + e->d_name);
+				names.push_back(std::string(dir) + "/" +
+				                e->d_name);
 		}
 		closedir(d);
 		if (pass == 0)
@@ -48,8 +49,8 @@ listdir(const char *dir)
 		close(fd);
 		printf(" G  %8lld %4u x %4u @ %3d %s\n", (long long)size,
 		       got == 13 ? b[6] + 256u * b[7] : 0u,
-		       got == 13 ? b[8] + 256u * b[9] : 0u,
-		       (int)(pos != size), n.c_str());
+		       got == 13 ? b[8] + 256u * b[9] : 0u, (int)(pos != size),
+		       n.c_str());
 	}
 	return 0;
 }

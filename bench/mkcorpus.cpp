@@ -26,7 +26,8 @@ smallgif(unsigned i)
 		gifgen::ext(b, 254, {(unsigned)(10 + i % 50)});
 	gifgen::image(b, 0, 0, w, h, bits, i % 5 == 0, i % 2 == 0);
 	if (i % 4 == 1)
-		gifgen::image(b, 1, 1, w / 2, h / 2, 1 + (i / 8) % 8, true, false);
+		gifgen::image(b, 1, 1, w / 2, h / 2, 1 + (i / 8) % 8, true,
+		              false);
 	gifgen::term(b);
 	return b;
 }
@@ -87,13 +88,13 @@ main(int argc, char **argv)
 	mkdir((dir + "/small").c_str(), 0755);
 	for (unsigned i = 0; ok && i < 20000 / scale; i++)
 		ok = gifgen::save(dir + "/small/S" + std::to_string(i) + ".GIF",
-				  smallgif(i));
+		                  smallgif(i));
 	ok = ok && biggif(dir + "/big1.gif", (1ull << 20) / scale) &&
 	     biggif(dir + "/big64.gif", (64ull << 20) / scale) &&
 	     biggif(dir + "/big512.gif", (512ull << 20) / scale);
 	for (unsigned n : {1000u, 10000u, 100000u, 200000u})
 		ok = ok && tinydir(dir + "/n" + std::to_string(n),
-				   (unsigned)(n / scale));
+		                   (unsigned)(n / scale));
 	if (!ok) {
 		perror(argv[1]);
 		return 1;

@@ -148,8 +148,8 @@ scand(const char *target)
 		probe = nullptr;
 		if (!found) {
 			pattern = dupcat(name, ext);
-			sname = pattern == nullptr ? nullptr
-						   : dupcat(pattern, "");
+			sname =
+			    pattern == nullptr ? nullptr : dupcat(pattern, "");
 		} else {
 			pattern = dupcat("*.*", "");
 			sname = dupcat("*.*", "");
@@ -173,7 +173,8 @@ scand(const char *target)
 		goto fail;
 	while (next < count) {
 		if (accepted(&ff, pattern)) {
-			if ((list[next] = dupcat(prefix, ff.ff_name)) == nullptr)
+			if ((list[next] = dupcat(prefix, ff.ff_name)) ==
+			    nullptr)
 				goto fail;
 			if (++next == count)
 				break;

@@ -57,7 +57,8 @@ usage()
 	printf("     -h[l|g]nnn   as above\n");
 	printf("                  selective search based on height of the "
 	       "image\n");
-	printf("     -l           complete analysis of each file (subject to\n");
+	printf(
+	    "     -l           complete analysis of each file (subject to\n");
 	printf("                  above searches)\n");
 	printf("     -s           prints a line for every file, including\n");
 	printf("                  non-GIF files\n");
@@ -70,7 +71,8 @@ usage()
 	printf("                  ignores -s and -l flags.\n");
 	printf("   Any option may be combined with any other option. "
 	       "However,\n");
-	printf("   if more than one of the same kind of search is used, then\n");
+	printf(
+	    "   if more than one of the same kind of search is used, then\n");
 	printf("   only the last one of that kind on the line will take "
 	       "effect\n");
 	printf("\n");
@@ -144,8 +146,7 @@ separator()
 
 /* Whether a value passes the three tests of one kind of selection. */
 static int
-passes(long v, long glo, uint16_t bits, uint16_t gt, uint16_t lt,
-       uint16_t eq)
+passes(long v, long glo, uint16_t bits, uint16_t gt, uint16_t lt, uint16_t eq)
 {
 	return (!(bits & gt) || v > glo) && (!(bits & lt) || v < glo) &&
 	       (!(bits & eq) || v == glo);

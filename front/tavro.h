@@ -26,7 +26,7 @@ extern int16_t glocol; /* color threshold of the last -c */
 extern int16_t glowi;  /* width threshold of the last -w */
 extern int16_t glohi;  /* height threshold of the last -h */
 extern FILE *fnout;    /* where each summary line's path goes; standard
-			  output unless -f redirected it */
+                          output unless -f redirected it */
 
 /* The option pass over argv[1] to argv[argc - 1]: sets the globals,
  * redirects for -f, and ends the run on a bad option (usage, status 3) or

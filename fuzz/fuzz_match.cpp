@@ -20,9 +20,9 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	size_t n = pat.size() + 1;
 	std::string drive(n, '\0'), dir(n, '\0'), nm(n, '\0'), ext(n, '\0');
 	int bits = dos::fnsplit(pat.c_str(), drive.data(), dir.data(),
-				nm.data(), ext.data());
-	std::string parts = drive.c_str() + std::string(dir.c_str()) +
-			    nm.c_str() + ext.c_str();
+	                        nm.data(), ext.data());
+	std::string parts =
+	    drive.c_str() + std::string(dir.c_str()) + nm.c_str() + ext.c_str();
 	if (parts != pat)
 		abort();
 	std::string last = std::string(nm.c_str()) + ext.c_str();

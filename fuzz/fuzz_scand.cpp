@@ -43,8 +43,8 @@ LLVMFuzzerInitialize(int *, char ***)
 		abort();
 	tree = tmpl;
 	atexit(removetree);
-	for (const char *d : {"/PICS", "/PICS/SUB", "/PICS/SUB/DEEP", "/EMPTY",
-			      "/a b"})
+	for (const char *d :
+	     {"/PICS", "/PICS/SUB", "/PICS/SUB/DEEP", "/EMPTY", "/a b"})
 		if (mkdir((tree + d).c_str(), 0755) != 0)
 			abort();
 	for (const char *f :

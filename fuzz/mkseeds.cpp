@@ -25,7 +25,7 @@ main(int argc, char **argv)
 {
 	std::string top = argc > 1 ? argv[1] : "seeds";
 	std::string rep = top + "/report", mat = top + "/match",
-		    scd = top + "/scand";
+	            scd = top + "/scand";
 	int n = 0;
 
 	mkdir(top.c_str(), 0755);
@@ -57,10 +57,11 @@ main(int argc, char **argv)
 	for (const char *s :
 	     {"*.*\0PIC.GIF", "*S.GIF\0BOSS.GIF", "A*B\0AXBXB", "X**\0XABC",
 	      "C:\\DIR\\NAME.EXT\0", "..\0", "a?.gif\0A?.GIF"})
-		seed(mat, n++, Bytes(s, s + strlen(s) + 1 + strlen(s + strlen(s) + 1)));
+		seed(mat, n++,
+		     Bytes(s, s + strlen(s) + 1 + strlen(s + strlen(s) + 1)));
 	for (const char *s : {".", "..", "..\\..", "*", "C:", "c:..\\*.GIF",
-			      "..\\..\\PIC.GIF", "..\\..\\a b\\*", "p*.gif",
-			      "..\\BOSS.GIF", "..\\..\\EMPTY\\", "d:"})
+	                      "..\\..\\PIC.GIF", "..\\..\\a b\\*", "p*.gif",
+	                      "..\\BOSS.GIF", "..\\..\\EMPTY\\", "d:"})
 		seed(scd, n++, str(s));
 	return 0;
 }

@@ -9,36 +9,36 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int GIF_SDESC = 1;	   /* valid GIF87a header; record filled */
-constexpr int GIF_IMAGE = 2;	   /* image separator ',' read */
-constexpr int GIF_EXT = 3;	   /* extension introducer '!' read */
-constexpr int GIF_TERM = 4;	   /* terminator ';' read, file ends there */
-constexpr int GIF_TERMX = 5;	   /* terminator and one byte behind it read */
-constexpr int GIF_IDESC = 6;	   /* image descriptor read; record filled */
-constexpr int GIF_BLOCK = 7;	   /* code byte and whole chain read */
-constexpr int GIFERR_EOF = -1;	   /* stream ended inside the structure, or
-				      no memory (GifReadBlock) */
-constexpr int GIFERR_SIG = -2;	   /* signature is not "GIF87a" */
+constexpr int GIF_SDESC = 1;       /* valid GIF87a header; record filled */
+constexpr int GIF_IMAGE = 2;       /* image separator ',' read */
+constexpr int GIF_EXT = 3;         /* extension introducer '!' read */
+constexpr int GIF_TERM = 4;        /* terminator ';' read, file ends there */
+constexpr int GIF_TERMX = 5;       /* terminator and one byte behind it read */
+constexpr int GIF_IDESC = 6;       /* image descriptor read; record filled */
+constexpr int GIF_BLOCK = 7;       /* code byte and whole chain read */
+constexpr int GIFERR_EOF = -1;     /* stream ended inside the structure, or
+                                      no memory (GifReadBlock) */
+constexpr int GIFERR_SIG = -2;     /* signature is not "GIF87a" */
 constexpr int GIFERR_RESBIT = -3;  /* reserved bit 3 of the packed byte set;
-				      record filled */
+                                      record filled */
 constexpr int GIFERR_RESBYTE = -4; /* reserved byte 12 not zero; record
-				      filled */
+                                      filled */
 
 /* Logical screen descriptor. */
 struct GifSdesc {
-	uint16_t width;	 /* screen width, pixels */
+	uint16_t width;  /* screen width, pixels */
 	uint16_t height; /* screen height, pixels */
 	int16_t gcmflag; /* 0x80 when a global color map follows, else 0 */
-	int16_t colres;	 /* color resolution, 1 to 8 */
+	int16_t colres;  /* color resolution, 1 to 8 */
 	int16_t pixbits; /* bits per pixel, 1 to 8 */
 	int16_t bgcolor; /* background color index, 0 to 255 */
 };
 
 /* Image descriptor. */
 struct GifIdesc {
-	uint16_t left;	    /* column of the image on the screen */
-	uint16_t top;	    /* row of the image on the screen */
-	uint16_t width;	    /* image width, pixels */
+	uint16_t left;      /* column of the image on the screen */
+	uint16_t top;       /* row of the image on the screen */
+	uint16_t width;     /* image width, pixels */
 	uint16_t height;    /* image height, pixels */
 	int16_t lcmflag;    /* 0x80 when a local color map follows, else 0 */
 	int16_t interlaced; /* 0x40 when interlaced, else 0 */
@@ -47,16 +47,16 @@ struct GifIdesc {
 
 /* Measure of one chain of data sub-blocks. */
 struct GifBlock {
-	int16_t code;	/* byte in front of the chain: code size or function */
+	int16_t code;   /* byte in front of the chain: code size or function */
 	int64_t blocks; /* sub-blocks with a count above 0 */
-	int64_t bytes;	/* data bytes of those sub-blocks */
+	int64_t bytes;  /* data bytes of those sub-blocks */
 };
 
 /* One data sub-block, on the heap. */
 struct GifSinBlk {
 	int16_t len;   /* count byte, 0 to 255 */
 	uint8_t *data; /* len bytes, owned by the record's owner; null when len
-			  is 0 or the data was cut short */
+	                  is 0 or the data was cut short */
 };
 
 /* Reads the 13-byte signature and screen descriptor. GIF_SDESC,

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-namespace dos {
+namespace dos
+{
 
 int
 fnsplit(const char *path, char *drive, char *dir, char *name, char *ext)

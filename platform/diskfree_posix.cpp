@@ -6,7 +6,8 @@
 
 #include <sys/statvfs.h>
 
-namespace dos {
+namespace dos
+{
 
 void
 getdfree(unsigned char drive, dfree *df)
@@ -18,7 +19,7 @@ getdfree(unsigned char drive, dfree *df)
 		return;
 	}
 	dfexpress((uint64_t)vfs.f_bavail * vfs.f_frsize,
-		  (uint64_t)vfs.f_blocks * vfs.f_frsize, df);
+	          (uint64_t)vfs.f_blocks * vfs.f_frsize, df);
 }
 
 } // namespace dos

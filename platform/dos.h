@@ -24,7 +24,8 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace dos {
+namespace dos
+{
 
 struct ffhost; /* host search state, defined by the host layer */
 
@@ -33,7 +34,7 @@ struct ffhost; /* host search state, defined by the host layer */
  * destructor releases the last one, so a search is never closed twice. */
 struct ffblk {
 	char ff_name[256]; /* name of the entry found, as the directory
-			      holds it */
+	                      holds it */
 	ffhost *ff_host;   /* search in progress, owned; null when none */
 
 	ffblk();
@@ -45,9 +46,9 @@ struct ffblk {
 /* Bits of the result of fnsplit. */
 constexpr int WILDCARDS = 0x01; /* '*' or '?' in the name or extension */
 constexpr int EXTENSION = 0x02; /* the extension part is not empty */
-constexpr int FILENAME = 0x04;	/* the name part is not empty */
+constexpr int FILENAME = 0x04;  /* the name part is not empty */
 constexpr int DIRECTORY = 0x08; /* the directory part is not empty */
-constexpr int DRIVE = 0x10;	/* the drive part is not empty */
+constexpr int DRIVE = 0x10;     /* the drive part is not empty */
 
 /* Free-space record, as the DOS service fills it. */
 struct dfree {

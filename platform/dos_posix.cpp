@@ -13,7 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace dos {
+namespace dos
+{
 
 struct ffhost {
 	DIR *dir;  /* open directory, owned */
@@ -51,8 +52,8 @@ globfold(const char *pat, const char *name)
 		if (*pat == '*') {
 			star = ++pat;
 			resume = name;
-		} else if (*pat == '?' || (*pat != '\0' &&
-					   fold(*pat) == fold(*name))) {
+		} else if (*pat == '?' ||
+		           (*pat != '\0' && fold(*pat) == fold(*name))) {
 			pat++;
 			name++;
 		} else if (star != nullptr) {
@@ -128,7 +129,8 @@ resolve(char *path)
 			*start = psave;
 			found = 0;
 			while (d != nullptr && (e = ::readdir(d)) != nullptr) {
-				if (strlen(e->d_name) == (size_t)(end - start) &&
+				if (strlen(e->d_name) ==
+				        (size_t)(end - start) &&
 				    eqfold(e->d_name, start)) {
 					memcpy(start, e->d_name,
 					       (size_t)(end - start));

@@ -17,7 +17,8 @@ extern "C" {
 int _dowildcard = 0;
 }
 
-namespace dos {
+namespace dos
+{
 
 struct ffhost {
 	intptr_t handle; /* the C runtime's search */
@@ -153,7 +154,7 @@ getdfree(unsigned char drive, dfree *df)
 	}
 	root[0] = (char)('A' + drive - 1);
 	if (!::GetDiskFreeSpaceExA(drive == 0 ? nullptr : root, &avail, &total,
-				   &free)) {
+	                           &free)) {
 		df->df_sclus = 0xFFFF;
 		return;
 	}

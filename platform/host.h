@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-namespace dos {
+namespace dos
+{
 
 /* Expresses free and total bytes in the four counts of a free-space
  * record: 512-byte sectors, the smallest power of two of sectors per

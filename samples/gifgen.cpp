@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-namespace gifgen {
+namespace gifgen
+{
 
 void
 word(Bytes &b, unsigned v)
@@ -13,8 +14,8 @@ word(Bytes &b, unsigned v)
 }
 
 void
-sdesc(Bytes &b, unsigned width, unsigned height, unsigned packed,
-      unsigned bg, unsigned reserved, const char *sig)
+sdesc(Bytes &b, unsigned width, unsigned height, unsigned packed, unsigned bg,
+      unsigned reserved, const char *sig)
 {
 	for (const char *s = sig; *s != '\0'; s++)
 		b.push_back((unsigned char)*s);
@@ -30,13 +31,14 @@ colmap(Bytes &b, unsigned entries)
 {
 	for (unsigned i = 0; i < entries; i++)
 		for (int k = 0; k < 3; k++)
-			b.push_back((unsigned char)(i * 255 / (entries - 1
-			    ? entries - 1 : 1)));
+			b.push_back(
+			    (unsigned char)(i * 255 /
+			                    (entries - 1 ? entries - 1 : 1)));
 }
 
 void
-idesc(Bytes &b, unsigned left, unsigned top, unsigned width,
-      unsigned height, unsigned packed)
+idesc(Bytes &b, unsigned left, unsigned top, unsigned width, unsigned height,
+      unsigned packed)
 {
 	b.push_back(',');
 	word(b, left);
@@ -122,7 +124,7 @@ lzw(Bytes &b, unsigned mincode, const Bytes &pixels)
 		size_t n = p.out.size() - i < 255 ? p.out.size() - i : 255;
 		b.push_back((unsigned char)n);
 		b.insert(b.end(), p.out.begin() + (long)i,
-			 p.out.begin() + (long)(i + n));
+		         p.out.begin() + (long)(i + n));
 	}
 	b.push_back(0);
 }
@@ -165,7 +167,7 @@ unlzw(const Bytes &in, size_t pos, Bytes *pixels)
 		if (pos + n > in.size())
 			return false;
 		data.insert(data.end(), in.begin() + (long)pos,
-			    in.begin() + (long)(pos + n));
+		            in.begin() + (long)(pos + n));
 		pos += n;
 	}
 	clear = 1u << mincode;

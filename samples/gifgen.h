@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace gifgen {
+namespace gifgen
+{
 
 using Bytes = std::vector<unsigned char>;
 
@@ -16,14 +17,14 @@ void word(Bytes &b, unsigned v);
 
 /* Signature "GIF87a" (or sig) and the 7-byte screen descriptor. */
 void sdesc(Bytes &b, unsigned width, unsigned height, unsigned packed,
-	   unsigned bg = 0, unsigned reserved = 0, const char *sig = "GIF87a");
+           unsigned bg = 0, unsigned reserved = 0, const char *sig = "GIF87a");
 
 /* A color map of the given number of entries (a gray ramp). */
 void colmap(Bytes &b, unsigned entries);
 
 /* Image separator ',' and the 9-byte image descriptor. */
 void idesc(Bytes &b, unsigned left, unsigned top, unsigned width,
-	   unsigned height, unsigned packed);
+           unsigned height, unsigned packed);
 
 /* Code byte and a chain of sub-blocks of the given counts, ended by the
  * zero-length sub-block. The data bytes are arbitrary. */
@@ -43,7 +44,7 @@ void lzw(Bytes &b, unsigned mincode, const Bytes &pixels);
 /* A whole image: descriptor, optional local map, LZW data of a pattern
  * of pixels below 1 << bits. */
 void image(Bytes &b, unsigned left, unsigned top, unsigned width,
-	   unsigned height, unsigned bits, bool local, bool interlaced);
+           unsigned height, unsigned bits, bool local, bool interlaced);
 
 /* Decodes the LZW data of an image (code size byte and chain, as lzw()
  * writes it) into pixels; false when the data is not valid. */

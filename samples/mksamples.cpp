@@ -46,11 +46,12 @@ main(int argc, char **argv)
 	gifgen::image(cut, 0, 0, 200, 120, 2, false, false);
 	cut.resize(cut.size() / 2);
 
-	if (!gifgen::save(dir + "A.GIF", a) || !gifgen::save(dir + "B.GIF", b) ||
+	if (!gifgen::save(dir + "A.GIF", a) ||
+	    !gifgen::save(dir + "B.GIF", b) ||
 	    !gifgen::save(dir + "MONO.GIF", mono) ||
 	    !gifgen::save(dir + "CUT.GIF", cut) ||
 	    !gifgen::save(dir + "NOTES.TXT",
-			  Bytes(notes, notes + sizeof notes - 1))) {
+	                  Bytes(notes, notes + sizeof notes - 1))) {
 		perror(argv[1]);
 		return 1;
 	}

@@ -57,7 +57,8 @@ __wrap_free(void *p)
 }
 }
 
-namespace {
+namespace
+{
 
 /* What fn printed on standard output. */
 template <typename F>
@@ -87,7 +88,7 @@ captured(F fn)
 
 class AllocFail : public testing::Test
 {
-protected:
+      protected:
 	WorkDir t;
 
 	void SetUp() override
@@ -114,8 +115,10 @@ TEST_F(AllocFail, ReadersGiveTheirLines)
 	gifgen::term(b);
 	put_file(t.at("A.GIF"), b);
 
-	const std::string sum = " G-      61    8 x    8 @   2 C1 P1 B0   A.GIF\n";
-	const std::string ext = "        Extension: func 254         5BY     1BL\n";
+	const std::string sum =
+	    " G-      61    8 x    8 @   2 C1 P1 B0   A.GIF\n";
+	const std::string ext =
+	    "        Extension: func 254         5BY     1BL\n";
 	/* In the order the listing allocates: the host path of the open,
 	 * the global map, the extension's sub-block records and data (the
 	 * closing one included), the local map, the image's sub-blocks. */
@@ -141,9 +144,10 @@ TEST_F(AllocFail, ReadersGiveTheirLines)
 	}
 	failat = (long)std::size(want) + 1;
 	EXPECT_EQ(captured([] { gols("A.GIF"); }),
-		  sum + ext +
-		      "        LS        7BY     1BL C2    8 x    8 @   4    0L    0T\n"
-		      "        GIF terminator\n");
+	          sum + ext +
+	              "        LS        7BY     1BL C2    8 x    8 @   4    "
+	              "0L    0T\n"
+	              "        GIF terminator\n");
 	EXPECT_GT(failat, 0);
 }
 
@@ -176,7 +180,7 @@ TEST_F(AllocFail, ExpansionGivesBadTarget)
 			/* A failure inside one file's open: its line, and the
 			 * others listed as usual. */
 			EXPECT_NE(out.find(": ERROR OPENING FILE\n"),
-				  std::string::npos)
+			          std::string::npos)
 			    << out;
 			EXPECT_NE(out.find(ok), std::string::npos) << out;
 			opens++;

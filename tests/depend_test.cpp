@@ -18,7 +18,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 using List = std::vector<std::string>;
 
@@ -44,7 +45,7 @@ expand(const std::string &target)
 /* A temporary directory that is also the working directory. */
 class Scand : public testing::Test
 {
-protected:
+      protected:
 	WorkDir t;
 
 	void touch(const std::string &name)
@@ -60,15 +61,24 @@ struct MatchCase {
 
 /* The matcher's rules, each shown through a directory holding the name. */
 const MatchCase kMatchCases[] = {
-	{"*.*", "PIC.GIF", true},     {"*.*", "README", false},
-	{"*", "README", true},	      {"*.gif", "PIC.GIF", true},
-	{"P*.GIF", "P.GIF", true},    {"*.GIF", "PIC.GIFX", false},
-	{"A?.GIF", "AB.GIF", false},  {"A?.GIF", "A?.GIF", true},
-	{"*A.GIF", "BANANA.GIF", false}, {"A*B", "AXBXB", false},
-	{"A*B", "AXB", true},	      {"*S.GIF", "BOSS.GIF", true},
-	{"*SS.GIF", "BOSS.GIF", true}, {"*SS.GIF", "BOS.GIF", false},
-	{"**X", "AX", false},	      {"X**", "XABC", true},
-	{"pic.*", "PIC.GIF", true},   {"*x", "ABC", false},
+    {"*.*", "PIC.GIF", true},
+    {"*.*", "README", false},
+    {"*", "README", true},
+    {"*.gif", "PIC.GIF", true},
+    {"P*.GIF", "P.GIF", true},
+    {"*.GIF", "PIC.GIFX", false},
+    {"A?.GIF", "AB.GIF", false},
+    {"A?.GIF", "A?.GIF", true},
+    {"*A.GIF", "BANANA.GIF", false},
+    {"A*B", "AXBXB", false},
+    {"A*B", "AXB", true},
+    {"*S.GIF", "BOSS.GIF", true},
+    {"*SS.GIF", "BOSS.GIF", true},
+    {"*SS.GIF", "BOS.GIF", false},
+    {"**X", "AX", false},
+    {"X**", "XABC", true},
+    {"pic.*", "PIC.GIF", true},
+    {"*x", "ABC", false},
 };
 
 TEST_F(Scand, WildcardsMatchedByOwnRules)
@@ -110,12 +120,13 @@ TEST_F(Scand, Prefixes)
 	List both = {"PICS\\B.GIF", "PICS\\PIC.GIF"};
 	EXPECT_EQ(expand("PICS"), both);
 	EXPECT_EQ(expand("PICS\\*.GIF"), both);
-	EXPECT_EQ(expand("pics\\*.gif"), (List{"pics\\B.GIF", "pics\\PIC.GIF"}));
+	EXPECT_EQ(expand("pics\\*.gif"),
+	          (List{"pics\\B.GIF", "pics\\PIC.GIF"}));
 	EXPECT_EQ(expand("PICS/"), (List{"PICS/\\B.GIF", "PICS/\\PIC.GIF"}));
 	/* A trailing backslash is joined as typed. */
 	EXPECT_EQ(expand("PICS\\"), (List{"PICS\\\\B.GIF", "PICS\\\\PIC.GIF"}));
-	EXPECT_EQ(expand("C:" + abs), (List{"C:" + abs + "\\B.GIF",
-					     "C:" + abs + "\\PIC.GIF"}));
+	EXPECT_EQ(expand("C:" + abs),
+	          (List{"C:" + abs + "\\B.GIF", "C:" + abs + "\\PIC.GIF"}));
 	EXPECT_EQ(expand("pics\\pic.gif"), List{"pics\\PIC.GIF"});
 	EXPECT_EQ(expand("Pics\\Noext"), List{"Pics\\NOEXT"});
 	/* A directory matched by a wildcard is no file of the list. */
@@ -179,8 +190,9 @@ TEST_F(Scand, MoreThanSixteenBitsOfNames)
 	fs::create_directories(t.at("MANY"));
 	const int n = 33000;
 	for (int i = 0; i < n; i++) {
-		int fd = open(t.at("MANY/F" + std::to_string(i) + ".GIF").c_str(),
-			      O_WRONLY | O_CREAT, 0644);
+		int fd =
+		    open(t.at("MANY/F" + std::to_string(i) + ".GIF").c_str(),
+		         O_WRONLY | O_CREAT, 0644);
 		ASSERT_GE(fd, 0);
 		close(fd);
 	}
@@ -208,9 +220,9 @@ TEST(DeviceQueries, Handles)
 		int fd;
 		int16_t display, keybd;
 	} cases[] = {
-	    {"terminal", slave, 2, 1},	{"regular file", file, 0, 0},
+	    {"terminal", slave, 2, 1},       {"regular file", file, 0, 0},
 	    {"pipe read end", fds[0], 0, 0}, {"pipe write end", fds[1], 0, 0},
-	    {"discard device", null, 0, 0}, {"not open", 999, 0, 0},
+	    {"discard device", null, 0, 0},  {"not open", 999, 0, 0},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -7,8 +7,9 @@
 
 #include <climits>
 
-namespace {
-int asked = -1;		 /* drive number of the last request */
+namespace
+{
+int asked = -1;         /* drive number of the last request */
 dos::dfree answer = {}; /* what the next request gives */
 } // namespace
 
@@ -19,7 +20,8 @@ dos::getdfree(unsigned char drive, dos::dfree *df)
 	*df = answer;
 }
 
-namespace {
+namespace
+{
 
 TEST(Dfree, DriveOfThePath)
 {
@@ -27,9 +29,9 @@ TEST(Dfree, DriveOfThePath)
 		const char *path;
 		int drive;
 	} cases[] = {
-	    {"a:", 1},	 {"A:\\PICS", 1}, {"c:x", 3}, {"C:", 3}, {"z:", 26},
-	    {"", 0},	 {"x", 0},	  {"pics\\a.gif", 0}, {":x", 0},
-	    {"\\c:", 0},
+	    {"a:", 1},  {"A:\\PICS", 1}, {"c:x", 3}, {"C:", 3},
+	    {"z:", 26}, {"", 0},         {"x", 0},   {"pics\\a.gif", 0},
+	    {":x", 0},  {"\\c:", 0},
 	};
 	answer = {1, 1, 512, 1};
 	for (const auto &c : cases) {

@@ -20,7 +20,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 struct SplitCase {
 	std::string path, drive, dir, name, ext;
@@ -30,30 +31,28 @@ struct SplitCase {
 const std::string kLong(300, 'n');
 
 const SplitCase kSplitCases[] = {
-	{"C:\\DIR\\NAME.EXT", "C:", "\\DIR\\", "NAME", ".EXT",
-	 dos::DRIVE | dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
-	{"c:x", "c:", "", "x", "", dos::DRIVE | dos::FILENAME},
-	{"pics/sub\\a.b.gif", "", "pics/sub\\", "a.b", ".gif",
-	 dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
-	{"a.d/name", "", "a.d/", "name", "", dos::DIRECTORY | dos::FILENAME},
-	{".", "", ".", "", "", dos::DIRECTORY},
-	{"..", "", "..", "", "", dos::DIRECTORY},
-	{"sub\\..", "", "sub\\..", "", "", dos::DIRECTORY},
-	{"*.*", "", "", "*", ".*",
-	 dos::WILDCARDS | dos::FILENAME | dos::EXTENSION},
-	{"x\\PIC?.GIF", "", "x\\", "PIC?", ".GIF",
-	 dos::WILDCARDS | dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
-	{"d*r\\name", "", "d*r\\", "name", "", dos::DIRECTORY | dos::FILENAME},
-	{".hidden", "", "", "", ".hidden", dos::EXTENSION},
-	{"NAME.", "", "", "NAME", ".", dos::FILENAME | dos::EXTENSION},
-	{"", "", "", "", "", 0},
-	{"1:x", "", "", "1:x", "", dos::FILENAME},
-	{" lead.gif", "", "", " lead", ".gif", dos::FILENAME | dos::EXTENSION},
-	{"averyverylongname.jpeg", "", "", "averyverylongname", ".jpeg",
-	 dos::FILENAME | dos::EXTENSION},
-	{"deep\\" + kLong + "\\" + kLong + ".gif", "",
-	 "deep\\" + kLong + "\\", kLong, ".gif",
-	 dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+    {"C:\\DIR\\NAME.EXT", "C:", "\\DIR\\", "NAME", ".EXT",
+     dos::DRIVE | dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+    {"c:x", "c:", "", "x", "", dos::DRIVE | dos::FILENAME},
+    {"pics/sub\\a.b.gif", "", "pics/sub\\", "a.b", ".gif",
+     dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+    {"a.d/name", "", "a.d/", "name", "", dos::DIRECTORY | dos::FILENAME},
+    {".", "", ".", "", "", dos::DIRECTORY},
+    {"..", "", "..", "", "", dos::DIRECTORY},
+    {"sub\\..", "", "sub\\..", "", "", dos::DIRECTORY},
+    {"*.*", "", "", "*", ".*", dos::WILDCARDS | dos::FILENAME | dos::EXTENSION},
+    {"x\\PIC?.GIF", "", "x\\", "PIC?", ".GIF",
+     dos::WILDCARDS | dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+    {"d*r\\name", "", "d*r\\", "name", "", dos::DIRECTORY | dos::FILENAME},
+    {".hidden", "", "", "", ".hidden", dos::EXTENSION},
+    {"NAME.", "", "", "NAME", ".", dos::FILENAME | dos::EXTENSION},
+    {"", "", "", "", "", 0},
+    {"1:x", "", "", "1:x", "", dos::FILENAME},
+    {" lead.gif", "", "", " lead", ".gif", dos::FILENAME | dos::EXTENSION},
+    {"averyverylongname.jpeg", "", "", "averyverylongname", ".jpeg",
+     dos::FILENAME | dos::EXTENSION},
+    {"deep\\" + kLong + "\\" + kLong + ".gif", "", "deep\\" + kLong + "\\",
+     kLong, ".gif", dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
 };
 
 TEST(Fnsplit, Cases)
@@ -63,8 +62,8 @@ TEST(Fnsplit, Cases)
 		size_t n = c.path.size() + 1;
 		std::vector<char> d(n), di(n), na(n), ex(n);
 		EXPECT_EQ(dos::fnsplit(c.path.c_str(), d.data(), di.data(),
-				       na.data(), ex.data()),
-			  c.bits);
+		                       na.data(), ex.data()),
+		          c.bits);
 		EXPECT_EQ(std::string(d.data()), c.drive);
 		EXPECT_EQ(std::string(di.data()), c.dir);
 		EXPECT_EQ(std::string(na.data()), c.name);
@@ -100,7 +99,7 @@ open_fds()
 
 class DosSearch : public testing::Test
 {
-protected:
+      protected:
 	TempDir t;
 	std::string p; /* the directory, as a DOS path with backslashes */
 	int sock = -1;
@@ -139,7 +138,7 @@ protected:
 TEST_F(DosSearch, OrdinaryFilesOnly)
 {
 	std::vector<std::string> all = {"LINK.GIF", "PIC.GIF", "README",
-					"b.gif"};
+	                                "b.gif"};
 	EXPECT_EQ(found(p + "\\*.*"), all);
 	EXPECT_EQ(found(p + "\\*"), all);
 	EXPECT_EQ(found("C:" + p + "\\*.*"), all);
@@ -161,10 +160,11 @@ TEST_F(DosSearch, PatternsIgnoreCase)
 TEST_F(DosSearch, FindsNothing)
 {
 	for (const std::string &path : std::vector<std::string>{
-		 p + "\\SUB", p + "\\DANGLE.GIF", p + "\\LOOP.GIF", p + "\\FIFO.GIF",
-	      p + "\\SOCK.GIF", p + "\\DIRLINK", p + "\\.hidden.gif", p + "\\none.gif", p + "\\",
-	      p + "\\S*\\INNER.GIF", "D:" + p + "\\*.*", "q:*.*", "C:",
-	      std::string("")}) {
+	         p + "\\SUB", p + "\\DANGLE.GIF", p + "\\LOOP.GIF",
+	         p + "\\FIFO.GIF", p + "\\SOCK.GIF", p + "\\DIRLINK",
+	         p + "\\.hidden.gif", p + "\\none.gif", p + "\\",
+	         p + "\\S*\\INNER.GIF", "D:" + p + "\\*.*", "q:*.*",
+	         "C:", std::string("")}) {
 		SCOPED_TRACE(path);
 		EXPECT_EQ(found(path), std::vector<std::string>{});
 	}
@@ -227,8 +227,9 @@ TEST_F(DosSearch, FopenResolvesCase)
 {
 	put_file(t.at("SUB/DATA.BIN"), text("inner"));
 	for (const std::string &path : std::vector<std::string>{
-		 p + "\\sub\\data.bin", p + "/Sub//Data.Bin", "C:" + p +
-	      "\\SUB\\DATA.BIN", "c:" + t.path + "/sub/data.BIN"}) {
+	         p + "\\sub\\data.bin", p + "/Sub//Data.Bin",
+	         "C:" + p + "\\SUB\\DATA.BIN",
+	         "c:" + t.path + "/sub/data.BIN"}) {
 		SCOPED_TRACE(path);
 		FILE *fp = dos::fopen(path.c_str(), "rb");
 		ASSERT_NE(fp, nullptr);
@@ -250,8 +251,8 @@ TEST_F(DosSearch, FopenNeverWaits)
 		fclose(fp);
 	}
 	for (const std::string &path : std::vector<std::string>{
-		 p + "\\SOCK.GIF", p + "\\DANGLE.GIF", p + "\\LOOP.GIF",
-		 p + "\\none.gif", "D:" + p + "\\PIC.GIF", std::string("")}) {
+	         p + "\\SOCK.GIF", p + "\\DANGLE.GIF", p + "\\LOOP.GIF",
+	         p + "\\none.gif", "D:" + p + "\\PIC.GIF", std::string("")}) {
 		SCOPED_TRACE(path);
 		EXPECT_EQ(dos::fopen(path.c_str(), "rb"), nullptr);
 	}
@@ -390,7 +391,7 @@ TEST(Dos, GetdfreeExpressesTheWorkingFileSystem)
 		}
 		if (sectors / df.df_sclus <= 65535) {
 			EXPECT_NEAR((double)df.df_avail,
-				    (double)(sectors / df.df_sclus), 64);
+			            (double)(sectors / df.df_sclus), 64);
 		} else {
 			EXPECT_EQ(df.df_avail, 65535);
 		}

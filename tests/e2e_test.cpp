@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 using gifgen::Bytes;
 using Args = std::vector<std::string>;
 
-namespace {
+namespace
+{
 
 const char kUsage[] =
     "\n"
@@ -62,7 +63,7 @@ header(unsigned w, unsigned h, unsigned packed, unsigned bg = 0,
 
 class Tavro : public testing::Test
 {
-protected:
+      protected:
 	TempDir t;
 
 	void put(const std::string &name, const Bytes &b)
@@ -70,12 +71,12 @@ protected:
 		put_file(t.at(name), b);
 	}
 	Outcome run(const Args &args, StdoutKind kind = TO_FILE,
-		    bool drop = false)
+	            bool drop = false)
 	{
 		return run_in(t.path, program(TAVRO_BIN), args, kind, drop);
 	}
 	void expect(const Args &args, const std::string &out, int status = 0,
-		    StdoutKind kind = TO_FILE)
+	            StdoutKind kind = TO_FILE)
 	{
 		Outcome o = run(args, kind);
 		EXPECT_EQ(o.out, out);
@@ -88,10 +89,11 @@ TEST_F(Tavro, BadOptionsShowUsage)
 {
 	put("A.GIF", header(320, 200, 0xB3));
 	const Args cases[] = {
-	    {"-c"},	    {"-c0"},	     {"-c-5"},	   {"-cx16"},
-	    {"-cg"},	    {"-c32768"},     {"-"},	   {"-x"},
-	    {"-c", "16"},   {"-wl0"},	     {"-H-1"},	   {"-cl65536"},
-	    {"A.GIF", "-q"}, {"-l", "-hg"},  {"-w99999999999"},
+	    {"-c"},          {"-c0"},       {"-c-5"},
+	    {"-cx16"},       {"-cg"},       {"-c32768"},
+	    {"-"},           {"-x"},        {"-c", "16"},
+	    {"-wl0"},        {"-H-1"},      {"-cl65536"},
+	    {"A.GIF", "-q"}, {"-l", "-hg"}, {"-w99999999999"},
 	};
 	for (const Args &a : cases) {
 		SCOPED_TRACE(testing::PrintToString(a));
@@ -109,7 +111,7 @@ TEST_F(Tavro, UsageAfterRedirectionIsDiscarded)
 /* Four GIF headers that the selections tell apart. */
 class Select : public Tavro
 {
-protected:
+      protected:
 	void SetUp() override
 	{
 		put("C2.GIF", header(90, 50, 0x00));
@@ -171,7 +173,7 @@ TEST_F(Select, FailedSelectionIsSilentEvenWithShow)
 	put("TEXT.GIF", text("not a picture"));
 	expect({"-s", "-c16", "C2.GIF", "TEXT.GIF", "C16.GIF"},
 	       "   TEXT.GIF             : NOT A GIF FILE\n" +
-		   kSelectLines.at("C16.GIF"));
+	           kSelectLines.at("C16.GIF"));
 }
 
 TEST_F(Tavro, CurrentDirectoryInDirectoryOrder)
@@ -182,15 +184,18 @@ TEST_F(Tavro, CurrentDirectoryInDirectoryOrder)
 	put("NOTES.TXT", text("text\n"));
 	put(".HIDDEN.GIF", header(1, 1, 0));
 	put("SUB/IN.GIF", header(1, 1, 0));
-	const std::map<std::string, std::string> plain = {
-	    {"A.GIF", " G       13  320 x  200 @  16 .\\A.GIF\n"},
-	    {"B.GIF", "         13    1 x    1 @ 256 .\\B.GIF\n"},
-	    {"NOTES.TXT", ""},
-	}, show = {
-	    {"A.GIF", plain.at("A.GIF")},
-	    {"B.GIF", plain.at("B.GIF")},
-	    {"NOTES.TXT", "   .\\NOTES.TXT          : NOT A GIF FILE\n"},
-	};
+	const std::map<std::string, std::string>
+	    plain =
+	        {
+	            {"A.GIF", " G       13  320 x  200 @  16 .\\A.GIF\n"},
+	            {"B.GIF", "         13    1 x    1 @ 256 .\\B.GIF\n"},
+	            {"NOTES.TXT", ""},
+	        },
+	    show = {
+	        {"A.GIF", plain.at("A.GIF")},
+	        {"B.GIF", plain.at("B.GIF")},
+	        {"NOTES.TXT", "   .\\NOTES.TXT          : NOT A GIF FILE\n"},
+	    };
 	std::string want, wants;
 	for (const auto &e : fs::directory_iterator(t.path)) {
 		std::string n = e.path().filename().string();
@@ -212,17 +217,18 @@ TEST_F(Tavro, NotAGif)
 	put("LOWER.GIF", header(10, 10, 0, 0, 0, "gif87a"));
 	put("RESBYTE.GIF", header(10, 10, 0, 0, 1));
 	put("A_VERY_LONG_NAME_INDEED.GIF", text("x"));
-	const Args names = {"SHORT.GIF", "EMPTY.GIF", "NEWER.GIF", "LOWER.GIF",
-			    "RESBYTE.GIF", "A_VERY_LONG_NAME_INDEED.GIF"};
+	const Args names = {"SHORT.GIF",   "EMPTY.GIF",
+	                    "NEWER.GIF",   "LOWER.GIF",
+	                    "RESBYTE.GIF", "A_VERY_LONG_NAME_INDEED.GIF"};
 	expect(names, "");
 	Args args = {"-s"};
 	args.insert(args.end(), names.begin(), names.end());
 	expect(args, "   SHORT.GIF            : NOT A GIF FILE\n"
-		     "   EMPTY.GIF            : NOT A GIF FILE\n"
-		     "   NEWER.GIF            : NOT A GIF FILE\n"
-		     "   LOWER.GIF            : NOT A GIF FILE\n"
-		     "   RESBYTE.GIF          : NOT A GIF FILE\n"
-		     "   A_VERY_LONG_NAME_INDEED.GIF : NOT A GIF FILE\n");
+	             "   EMPTY.GIF            : NOT A GIF FILE\n"
+	             "   NEWER.GIF            : NOT A GIF FILE\n"
+	             "   LOWER.GIF            : NOT A GIF FILE\n"
+	             "   RESBYTE.GIF          : NOT A GIF FILE\n"
+	             "   A_VERY_LONG_NAME_INDEED.GIF : NOT A GIF FILE\n");
 }
 
 TEST_F(Tavro, ReservedBitIsListedWithB)
@@ -237,7 +243,7 @@ TEST_F(Tavro, ReservedBitIsListedWithB)
 	expect({"-l", "RB.GIF"},
 	       " GB      20    8 x    8 @   2 C2 P1 B3   RB.GIF\n"
 	       "        GIF terminator\n" +
-		   std::string(kSep));
+	           std::string(kSep));
 	expect({"-c4", "RB.GIF"}, "");
 }
 
@@ -264,7 +270,7 @@ TEST_F(Tavro, FrontEndWritesOnlyPaths)
 	put("T.TXT", text("t"));
 	const Args targets = {"A.GIF", "T.TXT", "NONE.GIF", "B.GIF"};
 	const Args orders[] = {
-	    {"-f"}, {"-F"}, {"-f", "-l", "-s"}, {"-l", "-s", "-f"},
+	    {"-f"},          {"-F"}, {"-f", "-l", "-s"}, {"-l", "-s", "-f"},
 	    {"-fxyz", "-s"},
 	};
 	for (const Args &o : orders) {
@@ -292,7 +298,8 @@ TEST_F(Tavro, FrontEndOnATerminal)
 TEST_F(Tavro, FrontEndWithNoStandardOutput)
 {
 	put("A.GIF", header(320, 200, 0xB3));
-	const std::string sh = "exec " + std::string(TAVRO_BIN) + " -f A.GIF >&-";
+	const std::string sh =
+	    "exec " + std::string(TAVRO_BIN) + " -f A.GIF >&-";
 	Outcome o = run_in(t.path, "/bin/sh", {"-c", sh});
 	EXPECT_EQ(o.err, "ERROR MODIFYING STDOUT\n");
 	EXPECT_EQ(o.status, 5);
@@ -309,9 +316,9 @@ TEST_F(Tavro, BadTargets)
 	       "BAD TARGET Q:\n");
 	expect({"-l", "NONE.GIF", "A.GIF"},
 	       "BAD TARGET NONE.GIF\n" + std::string(kSep) +
-		   " G-      13  320 x  200 @  16 C4 P4 B0   A.GIF\n"
-		   "        ERROR READING GLOBAL COLOR MAP\n" +
-		   kSep);
+	           " G-      13  320 x  200 @  16 C4 P4 B0   A.GIF\n"
+	           "        ERROR READING GLOBAL COLOR MAP\n" +
+	           kSep);
 	/* Wildcards that match nothing give an empty list and no message. */
 	expect({"*.JPG", "A?.GIF", "A.GIF"},
 	       " G       13  320 x  200 @  16 A.GIF\n");
@@ -336,10 +343,10 @@ TEST_F(Tavro, ErrorOpeningFile)
 	ASSERT_EQ(chmod(t.at("A_LONGER_LOCKED_NAME.GIF").c_str(), 0), 0);
 	ASSERT_EQ(chmod(t.path.c_str(), 0755), 0);
 	Outcome o = run({"LOCKED.GIF", "A.GIF", "A_LONGER_LOCKED_NAME.GIF"},
-			TO_FILE, true);
+	                TO_FILE, true);
 	EXPECT_EQ(o.out, "   LOCKED.GIF           : ERROR OPENING FILE\n"
-			 " G       13  320 x  200 @  16 A.GIF\n"
-			 "   A_LONGER_LOCKED_NAME.GIF : ERROR OPENING FILE\n");
+	                 " G       13  320 x  200 @  16 A.GIF\n"
+	                 "   A_LONGER_LOCKED_NAME.GIF : ERROR OPENING FILE\n");
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
 }
@@ -359,12 +366,13 @@ TEST_F(Tavro, DriveCIsTheHostRoot)
 	put("PICS/SUB/DEEP.GIF", header(64, 64, 0x00));
 	expect({"C:" + t.path + "\\PICS\\SUB", "c:" + t.path + "/pics/sub/*.*"},
 	       "         13   64 x   64 @   2 C:" + t.path +
-		   "\\PICS\\SUB\\DEEP.GIF\n"
-		   "         13   64 x   64 @   2 c:" + t.path +
-		   "/pics/sub/DEEP.GIF\n");
+	           "\\PICS\\SUB\\DEEP.GIF\n"
+	           "         13   64 x   64 @   2 c:" +
+	           t.path + "/pics/sub/DEEP.GIF\n");
 	expect({"D:" + t.path + "\\PICS\\SUB", "C:PICS\\SUB\\DEEP.GIF"},
-	       "BAD TARGET D:" + t.path + "\\PICS\\SUB\n"
-	       "         13   64 x   64 @   2 C:PICS\\SUB\\DEEP.GIF\n");
+	       "BAD TARGET D:" + t.path +
+	           "\\PICS\\SUB\n"
+	           "         13   64 x   64 @   2 C:PICS\\SUB\\DEEP.GIF\n");
 }
 
 TEST_F(Tavro, SummaryLineLayouts)
@@ -377,7 +385,7 @@ TEST_F(Tavro, SummaryLineLayouts)
 	expect({"-l", "PICS\\A.GIF"},
 	       " G-     987  320 x  200 @  16 C8 P4 B0   PICS\\A.GIF\n"
 	       "        UNEXPECTED EOF!\n" +
-		   std::string(kSep));
+	           std::string(kSep));
 }
 
 TEST_F(Tavro, SizesOfTwoGibibytesAndMore)
@@ -391,7 +399,7 @@ TEST_F(Tavro, SizesOfTwoGibibytesAndMore)
 	expect({"-l", "BIG.GIF"},
 	       "  -3221225472   16 x   16 @   2 C1 P1 B0   BIG.GIF\n"
 	       "        GIF terminator and 3221225458 extra characters\n" +
-		   std::string(kSep));
+	           std::string(kSep));
 }
 
 /* The worked examples: a whole block of output each, byte for byte. */
@@ -418,25 +426,26 @@ TEST_F(Tavro, WorkedExamples)
 	ASSERT_EQ(b.size(), 993u);
 	put("PICS/B.GIF", b);
 
-	expect({"-l", "PICS\\A.GIF", "PICS\\B.GIF"},
-	       " G-     955  320 x  200 @ 256 C8 P8 B0   PICS\\A.GIF\n"
-	       "        GS      160BY     1BL C8  320 x  200 @ 256    0L    0T\n"
-	       "        GIF terminator\n"
-	       "        ----------\n"
-	       " G-     993  640 x  480 @  16 C4 P4 B0   PICS\\B.GIF\n"
-	       "        Extension: func 254        20BY     1BL\n"
-	       "        LI      100BY     2BL C8  200 x  150 @ 256  100L   50T\n"
-	       "        GS        9BY     1BL C4  640 x  480 @  16    0L    0T\n"
-	       "        GIF terminator and 3 extra characters\n"
-	       "        ----------\n");
+	expect(
+	    {"-l", "PICS\\A.GIF", "PICS\\B.GIF"},
+	    " G-     955  320 x  200 @ 256 C8 P8 B0   PICS\\A.GIF\n"
+	    "        GS      160BY     1BL C8  320 x  200 @ 256    0L    0T\n"
+	    "        GIF terminator\n"
+	    "        ----------\n"
+	    " G-     993  640 x  480 @  16 C4 P4 B0   PICS\\B.GIF\n"
+	    "        Extension: func 254        20BY     1BL\n"
+	    "        LI      100BY     2BL C8  200 x  150 @ 256  100L   50T\n"
+	    "        GS        9BY     1BL C4  640 x  480 @  16    0L    0T\n"
+	    "        GIF terminator and 3 extra characters\n"
+	    "        ----------\n");
 	expect({"-f", "-l", "PICS\\A.GIF", "PICS\\B.GIF"},
 	       "PICS\\A.GIF\nPICS\\B.GIF\n", 0, TO_PIPE);
 }
 
 struct WalkCase {
 	const char *what;
-	Bytes bytes;	  /* everything behind a 16-color header with a
-			     global map */
+	Bytes bytes;      /* everything behind a 16-color header with a
+	                     global map */
 	const char *walk; /* the lines between summary and separator */
 };
 
@@ -487,7 +496,8 @@ const WalkCase kWalkCases[] = {
      "        UNEXPECTED EOF!\n"},
     {"image descriptor cut", cat({map16(), Bytes{',', 1, 2, 3, 4, 5}}),
      "        ERROR IN IMAGE DESCRIPTOR\n"},
-    {"local map cut", cat({map16(), dropped(img(0, 0, 4, 4, 0x87, 8, {}), 300)}),
+    {"local map cut",
+     cat({map16(), dropped(img(0, 0, 4, 4, 0x87, 8, {}), 300)}),
      "        ERROR IN LOCAL COLOR MAP\n"},
     {"local map short by one",
      cat({map16(), dropped(img(0, 0, 4, 4, 0x81, 2, {}), 3)}),
@@ -498,7 +508,8 @@ const WalkCase kWalkCases[] = {
     {"image chain without its end",
      cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {10, 10}), 1)}),
      "        ERROR IN IMAGE\n"},
-    {"image without code byte", cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {}), 2)}),
+    {"image without code byte",
+     cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {}), 2)}),
      "        ERROR IN IMAGE\n"},
     {"extension cut", cat({map16(), dropped(extb(1, {30}), 10)}),
      "        ERROR IN EXTENSION BLOCK\n"},
@@ -511,7 +522,7 @@ const WalkCase kWalkCases[] = {
      "        GIF terminator\n"},
     {"local count, then the screen's",
      cat({map16(), img(1, 2, 3, 4, 0x87, 8, {5}), img(0, 0, 8, 8, 0x45, 2, {1}),
-	  img(0, 0, 8, 8, 0x80, 2, {1}), kTerm}),
+          img(0, 0, 8, 8, 0x80, 2, {1}), kTerm}),
      "        LS        5BY     1BL C8    3 x    4 @ 256    1L    2T\n"
      "        GI        1BY     1BL C2    8 x    8 @  16    0L    0T\n"
      "        LS        1BY     1BL C2    8 x    8 @   2    0L    0T\n"
@@ -522,12 +533,12 @@ const WalkCase kWalkCases[] = {
      "        GIF terminator and 17 extra characters\n"},
     {"bytes between blocks skipped",
      cat({map16(), Bytes{0, 0xFF, 'x'}, extb(255, {255, 1}), Bytes{'G', 0},
-	  kTerm}),
+          kTerm}),
      "        Extension: func 255       256BY     2BL\n"
      "        GIF terminator\n"},
     {"stray terminator ends the walk",
      cat({map16(), extb(1, {2}), Bytes{7, ';'}, img(0, 0, 1, 1, 0, 2, {1}),
-	  kTerm}),
+          kTerm}),
      "        Extension: func   1         2BY     1BL\n"
      "        GIF terminator and 15 extra characters\n"},
     {"stray separator starts an image",
@@ -549,8 +560,8 @@ TEST_F(Tavro, WalkLines)
 		put("T.GIF", b);
 		char summary[128];
 		snprintf(summary, sizeof summary,
-			 " G-%8zu   64 x   48 @  16 C4 P4 B0   T.GIF\n",
-			 b.size());
+		         " G-%8zu   64 x   48 @  16 C4 P4 B0   T.GIF\n",
+		         b.size());
 		expect({"-l", "T.GIF"}, summary + std::string(c.walk) + kSep);
 	}
 }
@@ -569,12 +580,13 @@ TEST_F(Tavro, WalkCountsBeyondFiveDigits)
 	       "        GS   100000BY 100000BL C2    2 x    2 @   2    0L    "
 	       "0T\n"
 	       "        GIF terminator\n" +
-		   std::string(kSep));
+	           std::string(kSep));
 }
 
 } // namespace
 
-namespace {
+namespace
+{
 
 /* The session shown in the README is what the program prints today. */
 TEST(Readme, SessionIsWhatTheProgramPrints)
@@ -585,7 +597,7 @@ TEST(Readme, SessionIsWhatTheProgramPrints)
 	int commands = 0;
 	TempDir samples;
 	ASSERT_EQ(run_in(samples.path, MKSAMPLES_BIN, {samples.path}).status,
-		  0);
+	          0);
 
 	auto check = [&] {
 		if (cmd.empty())
@@ -625,7 +637,8 @@ TEST(Readme, SessionIsWhatTheProgramPrints)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 /* The device and disk queries over real handles, through a program that
  * asks them: standard input is the discard device in every run. */
@@ -659,7 +672,7 @@ TEST(DeviceQueries, ThroughAProgram)
 		/* The terminal is the console, both ways. */
 		o = run_in(t.path, devq, {}, TO_TERMINAL);
 		EXPECT_NE(o.out.find("isdisplay 0 2 0\r\niskeybd 0 1 0\r\n"),
-			  std::string::npos)
+		          std::string::npos)
 		    << o.out;
 	}
 }

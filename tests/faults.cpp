@@ -16,7 +16,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 int dirs; /* opendir calls so far */
 

@@ -10,13 +10,12 @@ TEST(GifGen, LzwDecodesToThePixels)
 {
 	for (unsigned bits = 1; bits <= 8; bits++) {
 		for (unsigned n : {0u, 1u, 2u, 3u, 254u, 255u, 5000u}) {
-			SCOPED_TRACE(testing::Message() << bits << " bits, "
-							<< n << " pixels");
+			SCOPED_TRACE(testing::Message()
+			             << bits << " bits, " << n << " pixels");
 			Bytes px, enc, dec;
 			for (unsigned i = 0; i < n; i++)
-				px.push_back(
-				    (unsigned char)((i * 37 + i / 3) %
-						    (1u << bits)));
+				px.push_back((unsigned char)((i * 37 + i / 3) %
+				                             (1u << bits)));
 			gifgen::lzw(enc, bits < 2 ? 2 : bits, px);
 			ASSERT_TRUE(gifgen::unlzw(enc, 0, &dec));
 			EXPECT_EQ(dec, px);

@@ -7,7 +7,8 @@
 
 using gifgen::Bytes;
 
-namespace {
+namespace
+{
 
 Bytes
 header(unsigned w0, unsigned w1, unsigned packed, unsigned bg,
@@ -28,22 +29,33 @@ struct SdescCase {
 const GifSdesc kSentinel = {111, 222, 7, 7, 7, 7};
 
 const SdescCase kSdescCases[] = {
-	{"valid 320 wide", header(0x40, 0x01, 0x00, 0, 0), GIF_SDESC,
-	 {320, 200, 0, 1, 1, 0}},
-	{"widest", header(0xFF, 0xFF, 0xF7, 0, 0), GIF_SDESC,
-	 {65535, 200, 0x80, 8, 8, 0}},
-	{"background 255", header(1, 0, 0x35, 0xFF, 0), GIF_SDESC,
-	 {1, 200, 0, 4, 6, 255}},
-	{"reserved bit", header(1, 0, 0x08, 9, 0), GIFERR_RESBIT,
-	 {1, 200, 0, 1, 1, 9}},
-	{"reserved byte", header(1, 0, 0x80, 3, 1), GIFERR_RESBYTE,
-	 {1, 200, 0x80, 1, 1, 3}},
-	{"both reserved faults", header(1, 0, 0x08, 0, 0xFF), GIFERR_RESBYTE,
-	 {1, 200, 0, 1, 1, 0}},
-	{"later version", header(1, 0, 0, 0, 0, "GIF89a"), GIFERR_SIG,
-	 kSentinel},
-	{"lower case", header(1, 0, 0, 0, 0, "gif87a"), GIFERR_SIG, kSentinel},
-	{"empty", {}, GIFERR_EOF, kSentinel},
+    {"valid 320 wide",
+     header(0x40, 0x01, 0x00, 0, 0),
+     GIF_SDESC,
+     {320, 200, 0, 1, 1, 0}},
+    {"widest",
+     header(0xFF, 0xFF, 0xF7, 0, 0),
+     GIF_SDESC,
+     {65535, 200, 0x80, 8, 8, 0}},
+    {"background 255",
+     header(1, 0, 0x35, 0xFF, 0),
+     GIF_SDESC,
+     {1, 200, 0, 4, 6, 255}},
+    {"reserved bit",
+     header(1, 0, 0x08, 9, 0),
+     GIFERR_RESBIT,
+     {1, 200, 0, 1, 1, 9}},
+    {"reserved byte",
+     header(1, 0, 0x80, 3, 1),
+     GIFERR_RESBYTE,
+     {1, 200, 0x80, 1, 1, 3}},
+    {"both reserved faults",
+     header(1, 0, 0x08, 0, 0xFF),
+     GIFERR_RESBYTE,
+     {1, 200, 0, 1, 1, 0}},
+    {"later version", header(1, 0, 0, 0, 0, "GIF89a"), GIFERR_SIG, kSentinel},
+    {"lower case", header(1, 0, 0, 0, 0, "gif87a"), GIFERR_SIG, kSentinel},
+    {"empty", {}, GIFERR_EOF, kSentinel},
 };
 
 void
@@ -70,8 +82,8 @@ TEST(GifReadSdesc, Cases)
 		GifSdesc rec = kSentinel;
 		EXPECT_EQ(GifReadSdesc(fp, &rec), c.want);
 		expect_sdesc(rec, c.want == GIFERR_SIG || c.want == GIFERR_EOF
-				      ? kSentinel
-				      : c.rec);
+		                      ? kSentinel
+		                      : c.rec);
 		if (c.want != GIFERR_EOF) {
 			EXPECT_EQ(ftell(fp), 13);
 			EXPECT_EQ(getc(fp), 0x2C);
@@ -142,13 +154,13 @@ struct FindCase {
 };
 
 const FindCase kFindCases[] = {
-	{"end of stream", {}, GIFERR_EOF, 0},
-	{"image after junk", {0x00, 0x00, 0x2C, 0x01}, GIF_IMAGE, 3},
-	{"extension", {0x21, 0xFE}, GIF_EXT, 1},
-	{"terminator last", {0x3B}, GIF_TERM, 1},
-	{"terminator and three", {0x3B, 1, 2, 3}, GIF_TERMX, 2},
-	{"junk only", {0x00, 0x47, 0xFF, 0x2B, 0x3A}, GIFERR_EOF, 5},
-	{"first introducer wins", {0x01, 0x21, 0x2C}, GIF_EXT, 2},
+    {"end of stream", {}, GIFERR_EOF, 0},
+    {"image after junk", {0x00, 0x00, 0x2C, 0x01}, GIF_IMAGE, 3},
+    {"extension", {0x21, 0xFE}, GIF_EXT, 1},
+    {"terminator last", {0x3B}, GIF_TERM, 1},
+    {"terminator and three", {0x3B, 1, 2, 3}, GIF_TERMX, 2},
+    {"junk only", {0x00, 0x47, 0xFF, 0x2B, 0x3A}, GIFERR_EOF, 5},
+    {"first introducer wins", {0x01, 0x21, 0x2C}, GIF_EXT, 2},
 };
 
 TEST(GifFindNext, Cases)
@@ -182,13 +194,19 @@ struct IdescCase {
 const GifIdesc kIdSentinel = {1, 2, 3, 4, 5, 6, 7};
 
 const IdescCase kIdescCases[] = {
-	{"all flags", {10, 0, 20, 1, 0x40, 1, 200, 0, 0xC7}, GIF_IDESC,
-	 {10, 276, 320, 200, 0x80, 0x40, 8}},
-	{"reserved bits only", {0, 0, 0, 0, 1, 0, 1, 0, 0x38}, GIF_IDESC,
-	 {0, 0, 1, 1, 0, 0, 1}},
-	{"unsigned width", {0xFF, 0xFF, 0, 0, 0x00, 0x80, 1, 0, 0x02},
-	 GIF_IDESC, {65535, 0, 32768, 1, 0, 0, 3}},
-	{"one byte short", {1, 2, 3, 4, 5, 6, 7, 8}, GIFERR_EOF, kIdSentinel},
+    {"all flags",
+     {10, 0, 20, 1, 0x40, 1, 200, 0, 0xC7},
+     GIF_IDESC,
+     {10, 276, 320, 200, 0x80, 0x40, 8}},
+    {"reserved bits only",
+     {0, 0, 0, 0, 1, 0, 1, 0, 0x38},
+     GIF_IDESC,
+     {0, 0, 1, 1, 0, 0, 1}},
+    {"unsigned width",
+     {0xFF, 0xFF, 0, 0, 0x00, 0x80, 1, 0, 0x02},
+     GIF_IDESC,
+     {65535, 0, 32768, 1, 0, 0, 3}},
+    {"one byte short", {1, 2, 3, 4, 5, 6, 7, 8}, GIFERR_EOF, kIdSentinel},
 };
 
 TEST(GifReadIdesc, Cases)
@@ -227,15 +245,15 @@ struct BlockCase {
 };
 
 const BlockCase kBlockCases[] = {
-	{"empty chain", {0x08, 0x00}, GIF_BLOCK, 8, 0, 0},
-	{"255 and 1", chainbytes(2, {255, 1}), GIF_BLOCK, 2, 2, 256},
-	{"many", chainbytes(254, {10, 20, 30, 40}), GIF_BLOCK, 254, 4, 100},
-	{"end of stream", {}, GIFERR_EOF, -7, -7, -7},
-	{"code byte only", {0x05}, GIFERR_EOF, 5, -7, -7},
-	{"last sub-block short", dropped(chainbytes(4, {3, 10}), 6), GIFERR_EOF, 4,
-	 -7, -7},
-	{"no closing count", dropped(chainbytes(4, {3, 10}), 1), GIFERR_EOF, 4, -7,
-	 -7},
+    {"empty chain", {0x08, 0x00}, GIF_BLOCK, 8, 0, 0},
+    {"255 and 1", chainbytes(2, {255, 1}), GIF_BLOCK, 2, 2, 256},
+    {"many", chainbytes(254, {10, 20, 30, 40}), GIF_BLOCK, 254, 4, 100},
+    {"end of stream", {}, GIFERR_EOF, -7, -7, -7},
+    {"code byte only", {0x05}, GIFERR_EOF, 5, -7, -7},
+    {"last sub-block short", dropped(chainbytes(4, {3, 10}), 6), GIFERR_EOF, 4,
+     -7, -7},
+    {"no closing count", dropped(chainbytes(4, {3, 10}), 1), GIFERR_EOF, 4, -7,
+     -7},
 };
 
 TEST(GifReadBlock, Cases)

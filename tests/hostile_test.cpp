@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 using gifgen::Bytes;
 using Args = std::vector<std::string>;
 
-namespace {
+namespace
+{
 
 const std::string kSep = "        ----------\n";
 
@@ -45,7 +46,7 @@ line(const std::string &path)
 
 class Hostile : public testing::Test
 {
-protected:
+      protected:
 	TempDir t;
 
 	void put(const std::string &name, const Bytes &b = header(8, 8, 0))
@@ -53,9 +54,10 @@ protected:
 		put_file(t.at(name), b);
 	}
 	Outcome run(const Args &args, StdoutKind kind = TO_FILE,
-		    bool drop = false, const Args &env = {})
+	            bool drop = false, const Args &env = {})
 	{
-		return run_in(t.path, program(TAVRO_BIN), args, kind, drop, env);
+		return run_in(t.path, program(TAVRO_BIN), args, kind, drop,
+		              env);
 	}
 	void expect(const Args &args, const std::string &out, int status = 0)
 	{
@@ -66,7 +68,7 @@ protected:
 	}
 	/* The lines for the names of dir, in the directory's own order. */
 	std::string inorder(const std::string &dir,
-			    const std::map<std::string, std::string> &lines)
+	                    const std::map<std::string, std::string> &lines)
 	{
 		std::string s;
 		for (const auto &e : fs::directory_iterator(t.at(dir))) {
@@ -97,8 +99,8 @@ protected:
 		socketfile(dir + "/SOCK.GIF");
 		if (is_root()) {
 			ASSERT_EQ(mknod(t.at(dir + "/DEV.GIF").c_str(),
-					S_IFCHR | 0666, makedev(1, 3)),
-				  0);
+			                S_IFCHR | 0666, makedev(1, 3)),
+			          0);
 		}
 		fs::create_symlink("/dev/null", t.at(dir + "/NULL.GIF"));
 		fs::create_symlink("gone", t.at(dir + "/DANGLE.GIF"));
@@ -109,15 +111,16 @@ protected:
 	}
 };
 
-const char *const kSpecials[] = {"FIFO.GIF",   "SOCK.GIF", "DEV.GIF",
-				 "NULL.GIF",   "DANGLE.GIF", "LOOP.GIF",
-				 "TOFIFO.GIF", "SUB.GIF"};
+const char *const kSpecials[] = {"FIFO.GIF",   "SOCK.GIF",   "DEV.GIF",
+                                 "NULL.GIF",   "DANGLE.GIF", "LOOP.GIF",
+                                 "TOFIFO.GIF", "SUB.GIF"};
 
 TEST_F(Hostile, SpecialFilesAreNeverListed)
 {
 	specials("D");
 	const std::map<std::string, std::string> lines = {
-	    {"REAL.GIF", line("D\\REAL.GIF")}, {"LINK.GIF", line("D\\LINK.GIF")}};
+	    {"REAL.GIF", line("D\\REAL.GIF")},
+	    {"LINK.GIF", line("D\\LINK.GIF")}};
 	expect({"-s", "D"}, inorder("D", lines));
 	Args args = {"-s"};
 	std::string want;
@@ -140,11 +143,11 @@ TEST_F(Hostile, PermissionsThatBite)
 	ASSERT_EQ(chmod(t.at("NOREAD").c_str(), 0), 0);
 	/* Root ignores permission bits: those runs drop to an ordinary user. */
 	Outcome o = run({"NOSEARCH", "NOREAD", "NOREAD\\A.GIF", "OPEN.GIF"},
-			TO_FILE, true);
+	                TO_FILE, true);
 	EXPECT_EQ(o.out, "   NOSEARCH\\A.GIF       : ERROR OPENING FILE\n"
-			 "BAD TARGET NOREAD\n"
-			 "BAD TARGET NOREAD\\A.GIF\n" +
-			     line("OPEN.GIF"));
+	                 "BAD TARGET NOREAD\n"
+	                 "BAD TARGET NOREAD\\A.GIF\n" +
+	                     line("OPEN.GIF"));
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
 }
@@ -153,7 +156,7 @@ TEST_F(Hostile, OddNames)
 {
 	const std::string longname = std::string(251, 'L') + ".GIF";
 	const char *names[] = {"with space.gif", "\xc3\xa9t\xc3\xa9.gif",
-			       "\xff\xfe.gif", "-dash.gif", "--l.gif"};
+	                       "\xff\xfe.gif", "-dash.gif", "--l.gif"};
 	std::map<std::string, std::string> lines, plain;
 	for (const char *n : names) {
 		put(std::string("D/") + n);
@@ -236,8 +239,9 @@ TEST_F(Hostile, TwoHundredThousandFiles)
 	fs::create_directories(t.at("BIG"));
 	Bytes b = header(8, 8, 0);
 	for (int i = 0; i < n; i++) {
-		int fd = open(t.at("BIG/F" + std::to_string(i) + ".GIF").c_str(),
-			      O_WRONLY | O_CREAT, 0644);
+		int fd =
+		    open(t.at("BIG/F" + std::to_string(i) + ".GIF").c_str(),
+		         O_WRONLY | O_CREAT, 0644);
 		ASSERT_GE(fd, 0);
 		ASSERT_EQ(write(fd, b.data(), b.size()), (ssize_t)b.size());
 		close(fd);
@@ -266,12 +270,12 @@ TEST_F(Hostile, FileShrinksAfterItsSizeWasTaken)
 	ASSERT_EQ(b.size(), 1056u);
 	put("A.GIF", b);
 	Outcome o = run({"-l", "A.GIF"}, TO_FILE, false,
-			{"LD_PRELOAD=" FAULTS_LIB,
-			 "ASAN_OPTIONS=verify_asan_link_order=0",
-			 "TAVRO_FAULT_SHRINK=" + t.at("A.GIF") + ":500"});
+	                {"LD_PRELOAD=" FAULTS_LIB,
+	                 "ASAN_OPTIONS=verify_asan_link_order=0",
+	                 "TAVRO_FAULT_SHRINK=" + t.at("A.GIF") + ":500"});
 	EXPECT_EQ(o.out, " G-    1056    8 x    8 @   2 C1 P1 B0   A.GIF\n"
-			 "        ERROR IN IMAGE\n" +
-			     kSep);
+	                 "        ERROR IN IMAGE\n" +
+	                     kSep);
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
 	EXPECT_EQ(fs::file_size(t.at("A.GIF")), 500u);
@@ -283,9 +287,9 @@ TEST_F(Hostile, DirectoryChangesBetweenThePasses)
 		put(std::string("D/") + n);
 	/* The probe of D\*.* opens the directory first, then the counting
 	 * pass, then the filling pass. */
-	Args env = {"LD_PRELOAD=" FAULTS_LIB,
-		    "ASAN_OPTIONS=verify_asan_link_order=0",
-		    "TAVRO_FAULT_DIRS=3", "TAVRO_FAULT_UNLINK=" + t.at("D/B.GIF")};
+	Args env = {
+	    "LD_PRELOAD=" FAULTS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
+	    "TAVRO_FAULT_DIRS=3", "TAVRO_FAULT_UNLINK=" + t.at("D/B.GIF")};
 	Outcome o = run({"D", "D\\A.GIF"}, TO_FILE, false, env);
 	EXPECT_EQ(o.out, "BAD TARGET D\n" + line("D\\A.GIF"));
 	EXPECT_EQ(o.status, 0);
@@ -303,7 +307,7 @@ TEST_F(Hostile, DirectoryChangesBetweenThePasses)
 	int lines = 0;
 	while (std::getline(in, l)) {
 		EXPECT_NE(std::find(allowed.begin(), allowed.end(), l + "\n"),
-			  allowed.end())
+		          allowed.end())
 		    << l;
 		lines++;
 	}
@@ -316,12 +320,12 @@ TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
 		put(std::string("D/") + n);
 	Outcome o = run({"D\\A.GIF", "D\\B.GIF", "D\\C.GIF"}, TO_FILE, false,
-			{"LD_PRELOAD=" FAULTS_LIB,
-			 "ASAN_OPTIONS=verify_asan_link_order=0",
-			 "TAVRO_FAULT_OPEN=D/B.GIF"});
+	                {"LD_PRELOAD=" FAULTS_LIB,
+	                 "ASAN_OPTIONS=verify_asan_link_order=0",
+	                 "TAVRO_FAULT_OPEN=D/B.GIF"});
 	EXPECT_EQ(o.out, line("D\\A.GIF") +
-			     "   D\\B.GIF              : ERROR OPENING FILE\n" +
-			     line("D\\C.GIF"));
+	                     "   D\\B.GIF              : ERROR OPENING FILE\n" +
+	                     line("D\\C.GIF"));
 	EXPECT_EQ(o.status, 0);
 }
 
@@ -344,7 +348,7 @@ TEST_F(Hostile, OutputThatCannotBeWritten)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.args);
 		std::string sh = "exec '" + std::string(TAVRO_BIN) + "' " +
-				 c.args + " > /dev/full";
+		                 c.args + " > /dev/full";
 		Outcome o = run_in(t.path, "/bin/sh", {"-c", sh});
 		EXPECT_EQ(o.err, c.err);
 		EXPECT_EQ(o.status, c.status);
@@ -403,9 +407,9 @@ TEST_F(Hostile, TruncationSweep)
 	for (size_t f = 0; f < fixtures.size(); f++)
 		for (size_t k = 0; k <= fixtures[f].size(); k++) {
 			Bytes b(fixtures[f].begin(),
-				fixtures[f].begin() + (long)k);
+			        fixtures[f].begin() + (long)k);
 			put("CUT/F" + std::to_string(f) + "_" +
-				std::to_string(k) + ".GIF",
+			        std::to_string(k) + ".GIF",
 			    b);
 			gifs += k >= 13;
 			files++;
@@ -419,32 +423,35 @@ TEST_F(Hostile, TruncationSweep)
 	};
 	auto summary = [&](const std::string &l) {
 		return (starts(l, " G-") || starts(l, "  -")) &&
-		       l.find(" CUT\\F") != std::string::npos &&
-		       l.size() > 4 && l.compare(l.size() - 4, 4, ".GIF") == 0;
+		       l.find(" CUT\\F") != std::string::npos && l.size() > 4 &&
+		       l.compare(l.size() - 4, 4, ".GIF") == 0;
 	};
 	auto block = [&](const std::string &l) {
 		return (starts(l, "        Extension: func ") ||
-			(l.size() > 11 && starts(l, "        ") &&
-			 (l[8] == 'L' || l[8] == 'G') &&
-			 (l[9] == 'I' || l[9] == 'S') && l[10] == ' ')) &&
+		        (l.size() > 11 && starts(l, "        ") &&
+		         (l[8] == 'L' || l[8] == 'G') &&
+		         (l[9] == 'I' || l[9] == 'S') && l[10] == ' ')) &&
 		       l.find("BL") != std::string::npos;
 	};
 	auto closing = [&](const std::string &l) {
 		static const char *const fixed[] = {
-		    "GIF terminator", "UNEXPECTED EOF!",
+		    "GIF terminator",
+		    "UNEXPECTED EOF!",
 		    "ERROR READING GLOBAL COLOR MAP",
-		    "ERROR IN IMAGE DESCRIPTOR", "ERROR IN LOCAL COLOR MAP",
-		    "ERROR IN IMAGE", "ERROR IN EXTENSION BLOCK"};
+		    "ERROR IN IMAGE DESCRIPTOR",
+		    "ERROR IN LOCAL COLOR MAP",
+		    "ERROR IN IMAGE",
+		    "ERROR IN EXTENSION BLOCK"};
 		for (const char *f : fixed)
 			if (l == std::string("        ") + f)
 				return true;
 		const std::string pre = "        GIF terminator and ",
-				  post = " extra characters";
+		                  post = " extra characters";
 		if (!starts(l, pre) || l.size() <= pre.size() + post.size() ||
 		    l.compare(l.size() - post.size(), post.size(), post) != 0)
 			return false;
-		std::string n = l.substr(pre.size(), l.size() - pre.size() -
-							 post.size());
+		std::string n =
+		    l.substr(pre.size(), l.size() - pre.size() - post.size());
 		return n.find_first_not_of("0123456789") == std::string::npos;
 	};
 	std::istringstream in(o.out);
@@ -487,9 +494,18 @@ TEST_F(Hostile, NothingIsEverWritten)
 	put("T.TXT", text("text"));
 	put("S/B.GIF");
 	const Args combos[] = {
-	    {},		  {"-l"},	  {"-s"},	    {"-l", "-s"},
-	    {"-f"},	  {"-f", "-l", "-s"}, {"-l", "-s", "-f"}, {"-c2", "-l"},
-	    {"-wg1", "-hl100", "-s"}, {"-f", "-f"}, {"-x"}, {"-f", "-x"},
+	    {},
+	    {"-l"},
+	    {"-s"},
+	    {"-l", "-s"},
+	    {"-f"},
+	    {"-f", "-l", "-s"},
+	    {"-l", "-s", "-f"},
+	    {"-c2", "-l"},
+	    {"-wg1", "-hl100", "-s"},
+	    {"-f", "-f"},
+	    {"-x"},
+	    {"-f", "-x"},
 	};
 	TempDir logs;
 	const std::string calls =
@@ -500,13 +516,13 @@ TEST_F(Hostile, NothingIsEverWritten)
 	for (const Args &c : combos) {
 		SCOPED_TRACE(testing::PrintToString(c));
 		std::string log = logs.at("trace");
-		Args args = {"-f", "-qq", "-e", "trace=" + calls, "-o", log,
-			     TAVRO_BIN};
+		Args args = {"-f", "-qq", "-e",     "trace=" + calls,
+		             "-o", log,   TAVRO_BIN};
 		args.insert(args.end(), c.begin(), c.end());
 		args.insert(args.end(), {".", "D", "S\\*", "D\\REAL.GIF"});
 		/* Leak checking cannot work under ptrace; other runs do it. */
 		Outcome o = run_in(t.path, "/usr/bin/strace", args, TO_FILE,
-				   false, {"ASAN_OPTIONS=detect_leaks=0"});
+		                   false, {"ASAN_OPTIONS=detect_leaks=0"});
 		if (o.status != 0 && o.status != 3 &&
 		    o.err.find("ptrace") != std::string::npos)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
@@ -523,14 +539,15 @@ TEST_F(Hostile, NothingIsEverWritten)
 				continue;
 			std::string name = l.substr(b, e - b);
 			ASSERT_TRUE(name == "open" || name == "openat" ||
-				    name == "openat2")
+			            name == "openat2")
 			    << l;
 			opens++;
 			bool writes = l.find("O_WRONLY") != std::string::npos ||
-				      l.find("O_RDWR") != std::string::npos ||
-				      l.find("O_CREAT") != std::string::npos ||
-				      l.find("O_TRUNC") != std::string::npos;
-			bool null = l.find("\"/dev/null\"") != std::string::npos;
+			              l.find("O_RDWR") != std::string::npos ||
+			              l.find("O_CREAT") != std::string::npos ||
+			              l.find("O_TRUNC") != std::string::npos;
+			bool null =
+			    l.find("\"/dev/null\"") != std::string::npos;
 			bool f = std::find(c.begin(), c.end(), "-f") != c.end();
 			EXPECT_TRUE(!writes || (null && f)) << l;
 			for (const char *n : kSpecials)

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir()
 {
-	std::string tmpl = (fs::temp_directory_path() / "tavro.XXXXXX").string();
+	std::string tmpl =
+	    (fs::temp_directory_path() / "tavro.XXXXXX").string();
 	std::vector<char> buf(tmpl.begin(), tmpl.end());
 
 	buf.push_back('\0');
@@ -34,11 +35,11 @@ TempDir::~TempDir()
 
 	/* Undo permission changes a test made, so removal can go ahead. */
 	for (auto it = fs::recursive_directory_iterator(
-		 path, fs::directory_options::skip_permission_denied, ec);
+	         path, fs::directory_options::skip_permission_denied, ec);
 	     !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
 		if (!it->is_symlink())
 			fs::permissions(it->path(), fs::perms::owner_all,
-					fs::perm_options::add, ec);
+			                fs::perm_options::add, ec);
 	fs::remove_all(path, ec);
 }
 
@@ -172,7 +173,7 @@ run_in(const std::string &dir, const std::string &prog,
 	const char *exedir = getenvs("TAVRO_EXE_DIR");
 	const char *wrap = getenvs("TAVRO_WRAPPER");
 	bool wrapped = wrap != nullptr && exedir != nullptr &&
-		       prog.rfind(std::string(exedir) + "/", 0) == 0;
+	               prog.rfind(std::string(exedir) + "/", 0) == 0;
 	std::string run = wrapped ? wrap : prog;
 	Outcome o;
 	int fds[2] = {-1, -1}, master = -1, slave = -1, st = 0;
@@ -190,8 +191,8 @@ run_in(const std::string &dir, const std::string &prog,
 		close(fds[0]); /* no reader, before the program can write */
 		fds[0] = -1;
 	}
-	if (kind == TO_TERMINAL && openpty(&master, &slave, nullptr, nullptr,
-					   nullptr) != 0)
+	if (kind == TO_TERMINAL &&
+	    openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
 		abort();
 	fflush(nullptr);
 	if ((pid = fork()) < 0)
@@ -205,7 +206,7 @@ run_in(const std::string &dir, const std::string &prog,
 			out = slave;
 		else
 			out = open(outf.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-				   0644);
+			           0644);
 		err = open(errf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 ||
 		    dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
@@ -232,7 +233,8 @@ run_in(const std::string &dir, const std::string &prog,
 	}
 	if (kind == TO_TERMINAL) {
 		close(slave);
-		o.out = drain(master); /* ends with EIO once the child is gone */
+		o.out =
+		    drain(master); /* ends with EIO once the child is gone */
 		close(master);
 	}
 	struct rusage ru = {};

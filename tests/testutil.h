@@ -59,12 +59,12 @@ enum StdoutKind {
 /* Runs the program with the arguments in directory dir, with the
  * variables env (NAME=VALUE) added to its environment. A program of
  * TAVRO_EXE_DIR runs through TAVRO_WRAPPER, and its line ends, "\r\n" in
- * the text mode of a DOS program's standard output, are read as "\n". Capture files live
- * outside dir, so the run never lists them. With drop set and the tests
- * running as root, the program runs as an unprivileged user. */
+ * the text mode of a DOS program's standard output, are read as "\n". Capture
+ * files live outside dir, so the run never lists them. With drop set and the
+ * tests running as root, the program runs as an unprivileged user. */
 Outcome run_in(const std::string &dir, const std::string &prog,
-	       const std::vector<std::string> &args, StdoutKind kind = TO_FILE,
-	       bool drop = false, const std::vector<std::string> &env = {});
+               const std::vector<std::string> &args, StdoutKind kind = TO_FILE,
+               bool drop = false, const std::vector<std::string> &env = {});
 
 /* The program under test: built, or the program of the same name with
  * ".exe" in the folder that TAVRO_EXE_DIR names in the environment, a
