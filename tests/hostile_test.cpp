@@ -152,6 +152,18 @@ TEST_F(Hostile, PermissionsThatBite)
 	EXPECT_EQ(o.status, 0);
 }
 
+TEST_F(Hostile, SizeThatCannotBeTaken)
+{
+	/* A kernel file is regular but has no end to seek to. */
+	if (access("/proc/self/status", R_OK) != 0)
+		GTEST_SKIP() << "no /proc here";
+	put("A.GIF");
+	expect({"/proc/self/status", "A.GIF", "-s"},
+	       "   /proc/self/status    : ERROR READING SIZE\n" + line("A.GIF"));
+	expect({"-l", "/proc/self/status"},
+	       "   /proc/self/status    : ERROR READING SIZE\n" + kSep);
+}
+
 TEST_F(Hostile, OddNames)
 {
 	const std::string longname = std::string(251, 'L') + ".GIF";
