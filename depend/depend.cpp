@@ -17,6 +17,7 @@ dupcat(const char *first, const char *second)
 		return nullptr;
 	memcpy(s, first, n1);
 	memcpy(s + n1, second, n2);
+	s[n1 + n2] = '\0';
 	return s;
 }
 

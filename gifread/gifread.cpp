@@ -73,10 +73,8 @@ GifReadColmap(FILE *fp, int16_t n)
 int
 GifFindNext(FILE *fp)
 {
-	int c;
-
 	for (;;) {
-		switch (c = getc(fp)) {
+		switch (getc(fp)) {
 		case EOF:
 			return GIFERR_EOF;
 		case ',':

@@ -35,7 +35,7 @@ fnsplit(const char *path, char *drive, char *dir, char *name, char *ext)
 		dot = s;
 	memcpy(name, last, (size_t)(dot - last));
 	name[dot - last] = '\0';
-	strcpy(ext, dot);
+	memcpy(ext, dot, strlen(dot) + 1);
 	if (dir[0] != '\0')
 		bits |= DIRECTORY;
 	if (name[0] != '\0')

@@ -245,6 +245,7 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	char *host, *slash, *last;
 	const char *dir;
 	DIR *d;
+	size_t n;
 	int r = -1;
 
 	ffclose(ff);
@@ -272,15 +273,16 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		::closedir(d);
 		goto done;
 	}
+	n = strlen(last) + 1;
 	ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host);
 	if (ff->ff_host == nullptr ||
-	    (ff->ff_host->pat = (char *)malloc(strlen(last) + 1)) == nullptr) {
+	    (ff->ff_host->pat = (char *)malloc(n)) == nullptr) {
 		free(ff->ff_host);
 		ff->ff_host = nullptr;
 		::closedir(d);
 		goto done;
 	}
-	strcpy(ff->ff_host->pat, last);
+	memcpy(ff->ff_host->pat, last, n);
 	ff->ff_host->dir = d;
 	if ((r = findnext(ff)) != 0)
 		ffclose(ff);
