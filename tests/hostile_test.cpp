@@ -248,15 +248,17 @@ TEST_F(Hostile, PathsNearTheHostLimit)
 TEST_F(Hostile, TwoHundredThousandFiles)
 {
 	const int n = 200000;
+	/* Names of a few files, so that the test needs directory entries,
+	 * not a block and an inode for each name; a file takes some 65 000
+	 * names at most. */
+	const int sources = 8;
+	for (int k = 0; k < sources; k++)
+		put("ONE" + std::to_string(k) + ".GIF");
 	fs::create_directories(t.at("BIG"));
-	Bytes b = header(8, 8, 0);
 	for (int i = 0; i < n; i++) {
-		int fd =
-		    open(t.at("BIG/F" + std::to_string(i) + ".GIF").c_str(),
-		         O_WRONLY | O_CREAT, 0644);
-		ASSERT_GE(fd, 0);
-		ASSERT_EQ(write(fd, b.data(), b.size()), (ssize_t)b.size());
-		close(fd);
+		std::string src = t.at("ONE" + std::to_string(i % sources) + ".GIF");
+		std::string name = t.at("BIG/F" + std::to_string(i) + ".GIF");
+		ASSERT_EQ(link(src.c_str(), name.c_str()), 0);
 	}
 	std::string want;
 	for (const auto &e : fs::directory_iterator(t.at("BIG")))
