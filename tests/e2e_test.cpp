@@ -334,7 +334,7 @@ TEST_F(Tavro, ErrorReadingCurrentDirectory)
 
 TEST_F(Tavro, ErrorOpeningFile)
 {
-	if (is_root() && access(TAVRO_BIN, X_OK) != 0)
+	if (!runs_unprivileged(TAVRO_BIN))
 		GTEST_SKIP() << "the program cannot run unprivileged here";
 	put("A.GIF", header(320, 200, 0xB3));
 	put("LOCKED.GIF", header(320, 200, 0xB3));

@@ -133,7 +133,7 @@ TEST_F(Hostile, SpecialFilesAreNeverListed)
 
 TEST_F(Hostile, PermissionsThatBite)
 {
-	if (is_root() && access(TAVRO_BIN, X_OK) != 0)
+	if (!runs_unprivileged(TAVRO_BIN))
 		GTEST_SKIP() << "the program cannot run unprivileged here";
 	put("NOSEARCH/A.GIF");
 	put("NOREAD/A.GIF");

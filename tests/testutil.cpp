@@ -162,6 +162,28 @@ is_root()
 	return geteuid() == 0;
 }
 
+bool
+runs_unprivileged(const std::string &prog)
+{
+	int st = 0;
+	pid_t pid;
+
+	if (!is_root())
+		return true;
+	fflush(nullptr);
+	if ((pid = fork()) < 0)
+		return false;
+	if (pid == 0) {
+		if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
+		    setuid(65534) != 0)
+			_exit(1);
+		_exit(access(prog.c_str(), X_OK) == 0 ? 0 : 1);
+	}
+	while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
+		;
+	return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
 Outcome
 run_in(const std::string &dir, const std::string &prog,
        const std::vector<std::string> &args, StdoutKind kind, bool drop,

@@ -75,4 +75,8 @@ std::string program(const char *built);
 /* Whether the tests run as root. */
 bool is_root();
 
+/* Whether the program can run as the unprivileged user that runs with
+ * drop set take: every folder on its way must let that user pass. */
+bool runs_unprivileged(const std::string &prog);
+
 #endif
