@@ -334,7 +334,9 @@ TEST_F(Tavro, ErrorReadingCurrentDirectory)
 
 TEST_F(Tavro, ErrorOpeningFile)
 {
-	if (!runs_unprivileged(TAVRO_BIN))
+	TempDir bin;
+	std::string prog = unprivileged(program(TAVRO_BIN), bin);
+	if (prog.empty())
 		GTEST_SKIP() << "the program cannot run unprivileged here";
 	put("A.GIF", header(320, 200, 0xB3));
 	put("LOCKED.GIF", header(320, 200, 0xB3));
@@ -342,8 +344,9 @@ TEST_F(Tavro, ErrorOpeningFile)
 	ASSERT_EQ(chmod(t.at("LOCKED.GIF").c_str(), 0), 0);
 	ASSERT_EQ(chmod(t.at("A_LONGER_LOCKED_NAME.GIF").c_str(), 0), 0);
 	ASSERT_EQ(chmod(t.path.c_str(), 0755), 0);
-	Outcome o = run({"LOCKED.GIF", "A.GIF", "A_LONGER_LOCKED_NAME.GIF"},
-	                TO_FILE, true);
+	Outcome o = run_in(t.path, prog,
+	                   {"LOCKED.GIF", "A.GIF", "A_LONGER_LOCKED_NAME.GIF"},
+	                   TO_FILE, true);
 	EXPECT_EQ(o.out, "   LOCKED.GIF           : ERROR OPENING FILE\n"
 	                 " G       13  320 x  200 @  16 A.GIF\n"
 	                 "   A_LONGER_LOCKED_NAME.GIF : ERROR OPENING FILE\n");

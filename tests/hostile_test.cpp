@@ -133,7 +133,9 @@ TEST_F(Hostile, SpecialFilesAreNeverListed)
 
 TEST_F(Hostile, PermissionsThatBite)
 {
-	if (!runs_unprivileged(TAVRO_BIN))
+	TempDir bin;
+	std::string prog = unprivileged(program(TAVRO_BIN), bin);
+	if (prog.empty())
 		GTEST_SKIP() << "the program cannot run unprivileged here";
 	put("NOSEARCH/A.GIF");
 	put("NOREAD/A.GIF");
@@ -142,8 +144,9 @@ TEST_F(Hostile, PermissionsThatBite)
 	ASSERT_EQ(chmod(t.at("NOSEARCH").c_str(), 0644), 0);
 	ASSERT_EQ(chmod(t.at("NOREAD").c_str(), 0), 0);
 	/* Root ignores permission bits: those runs drop to an ordinary user. */
-	Outcome o = run({"NOSEARCH", "NOREAD", "NOREAD\\A.GIF", "OPEN.GIF"},
-	                TO_FILE, true);
+	Outcome o = run_in(t.path, prog,
+	                   {"NOSEARCH", "NOREAD", "NOREAD\\A.GIF", "OPEN.GIF"},
+	                   TO_FILE, true);
 	EXPECT_EQ(o.out, "   NOSEARCH\\A.GIF       : ERROR OPENING FILE\n"
 	                 "BAD TARGET NOREAD\n"
 	                 "BAD TARGET NOREAD\\A.GIF\n" +

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,7 +163,8 @@ is_root()
 	return geteuid() == 0;
 }
 
-bool
+/* Whether the unprivileged user can execute prog. */
+static bool
 runs_unprivileged(const std::string &prog)
 {
 	int st = 0;
@@ -182,6 +184,21 @@ runs_unprivileged(const std::string &prog)
 	while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
 		;
 	return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+std::string
+unprivileged(const std::string &prog, const TempDir &home)
+{
+	std::string copy = home.at(fs::path(prog).filename().string());
+	std::error_code ec;
+
+	if (runs_unprivileged(prog))
+		return prog;
+	fs::copy_file(prog, copy, ec);
+	if (ec || chmod(home.path.c_str(), 0755) != 0 ||
+	    chmod(copy.c_str(), 0755) != 0 || !runs_unprivileged(copy))
+		return "";
+	return copy;
 }
 
 Outcome

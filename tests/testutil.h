@@ -75,8 +75,9 @@ std::string program(const char *built);
 /* Whether the tests run as root. */
 bool is_root();
 
-/* Whether the program can run as the unprivileged user that runs with
- * drop set take: every folder on its way must let that user pass. */
-bool runs_unprivileged(const std::string &prog);
+/* The program, or a copy of it in the folder home when the unprivileged
+ * user that runs with drop set take cannot reach the original (a build
+ * in a private folder); empty when neither can run. */
+std::string unprivileged(const std::string &prog, const TempDir &home);
 
 #endif
