@@ -47,6 +47,15 @@ fnsplit(const char *path, char *drive, char *dir, char *name, char *ext)
 	return bits;
 }
 
+ffblk::ffblk() : ff_name{}, ff_host(nullptr)
+{
+}
+
+ffblk::~ffblk()
+{
+	ffclose(this);
+}
+
 /* Clusters of the given sectors per cluster, capped at the 16-bit maximum. */
 static uint16_t
 clusters(uint64_t sectors, uint32_t sclus)

@@ -167,7 +167,7 @@ isregular(DIR *d, const struct dirent *e)
 	       S_ISREG(st.st_mode);
 }
 
-static void
+void
 ffclose(ffblk *ff)
 {
 	if (ff->ff_host != nullptr) {
@@ -176,15 +176,6 @@ ffclose(ffblk *ff)
 		free(ff->ff_host);
 		ff->ff_host = nullptr;
 	}
-}
-
-ffblk::ffblk() : ff_name{}, ff_host(nullptr)
-{
-}
-
-ffblk::~ffblk()
-{
-	ffclose(this);
 }
 
 static int

@@ -24,7 +24,7 @@ struct ffhost {
 	intptr_t handle; /* the C runtime's search */
 };
 
-static void
+void
 ffclose(ffblk *ff)
 {
 	if (ff->ff_host != nullptr) {
@@ -32,15 +32,6 @@ ffclose(ffblk *ff)
 		free(ff->ff_host);
 		ff->ff_host = nullptr;
 	}
-}
-
-ffblk::ffblk() : ff_name{}, ff_host(nullptr)
-{
-}
-
-ffblk::~ffblk()
-{
-	ffclose(this);
 }
 
 /* Ordinary files only: no directories, hidden or system files. */

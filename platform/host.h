@@ -16,6 +16,10 @@ namespace dos
  * counts capped at 65535. */
 void dfexpress(uint64_t avail, uint64_t total, dfree *df);
 
+/* Releases the host search of ff, if any, and leaves it with none. Each
+ * host variant defines it; the find record's destructor calls it. */
+void ffclose(ffblk *ff);
+
 inline int
 issep(char c)
 {
