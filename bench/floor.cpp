@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* floor: the least work a lister must do, to measure TAVRO against.
  *   floor DIR       two passes over the directory, then for every regular
  *                   file: open, seek to the end, position, seek to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* mkcorpus: writes the benchmark corpus into a directory.
  *   mkcorpus DIR [SCALE]
  * SCALE 1 (the default) gives the full sizes; a larger SCALE divides every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* depend.cpp: target expansion and the device and disk queries. */
 #include "depend.h"
 

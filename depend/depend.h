@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* depend.h: the system-dependent services of the lister: target expansion
  * with TAVRO's own wildcard matching, and device and disk queries. */
 #ifndef DEPEND_H

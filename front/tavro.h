@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* tavro.h: the listing front end, module tavro. main reads the options
  * into the five globals and hands every target to listtarget, which
  * expands it and reports each file with gols: the summary line, and with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* Fuzz target: the path split and TAVRO's own wildcard matcher over
  * arbitrary strings. The matcher is private to its module, so its source
  * is compiled in here. */

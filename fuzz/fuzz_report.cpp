@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* Fuzz target: the whole per-file report with -l (header, color maps,
  * block walk) over arbitrary bytes, on an in-memory stream. */
 #include "tavro.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* Fuzz target: target expansion over arbitrary target strings, inside a
  * throw-away directory tree with the kinds of entries a disk holds. */
 #include "depend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* mkseeds: writes the seed corpora of the fuzz targets. */
 #include "gifgen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* gifread.cpp: the GIF87a stream readers. */
 #include "gifread.h"
 

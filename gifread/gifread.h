@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* gifread.h: readers for the structures of a GIF87a stream.
  * Each reader reads forward from the stream's position, never seeks, prints
  * or keeps state between calls, and returns a positive code for what it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* common.cpp: the parts of the host layer that are the same on every host:
  * the path split and the expression of free space in DOS's counts. */
 #include "dos.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* diskfree_posix.cpp: free space of the one drive, C:, which is the file
  * system of the working directory. Kept apart from the rest of the host
  * layer so that a test can link its own answer in its place. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* dos.h: the DOS runtime services TAVRO is written against, on a POSIX host.
  *
  * This is the only module that knows the host. Its rules:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* dos_posix.cpp: DOS paths, directory search, streams and handles on a
  * POSIX host. */
 #include "dos.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* dos_win.cpp: the DOS services on Windows, where most of them are native:
  * drives are the real drives, names are case-blind because the file
  * system is, both separators work and "nul" is the discard device. */

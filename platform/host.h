@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* host.h: what the host variants of the platform layer share. Private to
  * the layer. */
 #ifndef HOST_H

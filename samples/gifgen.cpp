@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* gifgen.cpp: the GIF87a stream builder. */
 #include "gifgen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* gifgen.h: builds GIF87a byte streams for the samples, the tests and the
  * benchmark corpus. Every piece is appended to a byte vector in file
  * order, so a caller can also build damaged streams on purpose. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* mksamples: writes the bundled sample images into a directory. */
 #include "gifgen.h"
 

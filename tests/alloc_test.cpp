@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* Allocation failure: every allocation of the readers, the expansion and
  * the host layer made to fail once, in turn. The test binary wraps the
  * allocation functions at link time; each failure must give the line the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* Tests of target expansion in real directories, and of the device and
  * disk queries over real handles. */
 #include "depend.h"

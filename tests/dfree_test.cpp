@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* dfree over free-space answers that this test gives in place of the
  * host's: the drive number it asks for, and the product it makes. */
 #include "depend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* Tests of the host layer on its own: paths, search, streams, handles. */
 #include "dos.h"
 

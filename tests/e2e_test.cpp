@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* End-to-end tests: the built program run in a temporary directory, with
  * its whole standard output, standard error and exit status compared. */
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* faults: a library preloaded into the program under test to change the
  * file system at the moments a race would: between the two passes of an
  * expansion, between expansion and open, after a file's size was taken.

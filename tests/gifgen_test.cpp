@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* The generator's image data must be LZW that a decoder accepts, or the
  * samples and the benchmark corpus would not be real GIF files. */
 #include "gifgen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* Tests of the GIF87a stream readers over in-memory streams. */
 #include "gifread.h"
 

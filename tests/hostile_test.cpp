@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* End-to-end tests with the file system as an adversary: special files,
  * links, permissions, odd names, long paths, huge directories, files that
  * change while the program runs, output that cannot be written, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* testutil.cpp: the shared test fixtures. */
 #include "testutil.h"
 

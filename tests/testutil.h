@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* testutil.h: fixtures shared by the tests: temporary directories, byte
  * streams and runs of the built program. */
 #ifndef TESTUTIL_H

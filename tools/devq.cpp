@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* devq: asks the device and disk queries and prints their answers, for a
  * person or a test to see what they give on this host.
  *   devq [PATH ...]   the console bits of handles 0, 1 and 2, then the
