@@ -7,19 +7,37 @@
 #include <cstdlib>
 #include <cstring>
 
+/* A new string holding first, then sep unless it is '\0', then second, or
+ * null. */
+static char *
+join(const char *first, char sep, const char *second)
+{
+	size_t n1 = strlen(first), n2 = strlen(second), k = sep != '\0';
+	char *s;
+
+	if ((s = (char *)calloc(n1 + k + n2 + 1, 1)) == nullptr)
+		return nullptr;
+	memcpy(s, first, n1);
+	if (k)
+		s[n1] = sep;
+	memcpy(s + n1 + k, second, n2);
+	s[n1 + k + n2] = '\0';
+	return s;
+}
+
 /* A new string holding first followed by second, or null. */
 static char *
 dupcat(const char *first, const char *second)
 {
-	size_t n1 = strlen(first), n2 = strlen(second);
-	char *s;
+	return join(first, '\0', second);
+}
 
-	if ((s = (char *)calloc(n1 + n2 + 1, 1)) == nullptr)
-		return nullptr;
-	memcpy(s, first, n1);
-	memcpy(s + n1, second, n2);
-	s[n1 + n2] = '\0';
-	return s;
+/* A new string holding first, the separator this host writes between a
+ * directory and a name, and second, or null. */
+static char *
+sepcat(const char *first, const char *second)
+{
+	return join(first, dos::SEPARATOR, second);
 }
 
 static char
@@ -105,7 +123,7 @@ scand(const char *target)
 	 * tried as a directory. */
 	if (tlen > 0 && target[tlen - 1] == ':') {
 		src = dupcat(target, "*.*");
-	} else if ((probe = dupcat(target, "\\*.*")) != nullptr) {
+	} else if ((probe = sepcat(target, "*.*")) != nullptr) {
 		if (dos::findfirst(probe, &ff, 0) == 0) {
 			src = probe;
 		} else {
@@ -133,7 +151,7 @@ scand(const char *target)
 		goto fail;
 	plen = strlen(prefix);
 	if (plen >= 2 && strchr("\\/:", prefix[plen - 1]) == nullptr) {
-		if ((tmp = dupcat(prefix, "\\")) == nullptr)
+		if ((tmp = sepcat(prefix, "")) == nullptr)
 			goto fail;
 		free(prefix);
 		prefix = tmp;
@@ -143,7 +161,7 @@ scand(const char *target)
 		pattern = dupcat(name, ext);
 		sname = dupcat("*.*", "");
 	} else {
-		if ((probe = dupcat(target, "\\*")) == nullptr)
+		if ((probe = sepcat(target, "*")) == nullptr)
 			goto fail;
 		found = dos::findfirst(probe, &ff, 0) == 0;
 		free(probe);

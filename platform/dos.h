@@ -4,6 +4,10 @@
  * This is the only module that knows the host. Its rules:
  * - Paths: '\' and '/' both separate components, a run of separators counts
  *   as one, and a leading separator is the host root.
+ * - The separator the program itself writes into a path is SEPARATOR, the
+ *   host's own, so that other programs of the host can open the paths it
+ *   lists: '/' in the POSIX variant, '\' in the Windows variant. Paths as
+ *   the user typed them are never rewritten.
  * - Drives: "X:" is a letter and a colon, either case. There is one drive,
  *   C:, holding the whole host tree: "C:\x" is "/x", while "C:x" and "C:"
  *   are relative to the working directory. Any other letter names no drive:
@@ -29,6 +33,10 @@ namespace dos
 {
 
 struct ffhost; /* host search state, defined by the host layer */
+
+/* The separator written between a directory and a name; each host variant
+ * defines it. */
+extern const char SEPARATOR;
 
 /* Find record of one directory search. The search in progress belongs to
  * the record: findfirst on a record releases its earlier search, and the

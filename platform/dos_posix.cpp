@@ -17,6 +17,8 @@
 namespace dos
 {
 
+const char SEPARATOR = '/';
+
 struct ffhost {
 	DIR *dir;  /* open directory, owned */
 	char *pat; /* last component of the search path, owned */

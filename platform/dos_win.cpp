@@ -21,6 +21,8 @@ int _dowildcard = 0;
 namespace dos
 {
 
+const char SEPARATOR = '\\';
+
 struct ffhost {
 	intptr_t handle; /* the C runtime's search */
 };

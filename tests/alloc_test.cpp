@@ -159,7 +159,7 @@ TEST_F(AllocFail, ExpansionGivesBadTarget)
 	for (const char *n : {"D/A.GIF", "D/B.GIF", "D/C.GIF"})
 		put_file(t.at(n), b);
 
-	const std::string ok = "         13    8 x    8 @   2 D\\";
+	const std::string ok = "         13    8 x    8 @   2 D/";
 	int bad = 0, opens = 0;
 
 	flags = 0;

@@ -102,14 +102,16 @@ TEST_F(Scand, CurrentDirectory)
 	touch("README");
 	touch(".HIDDEN.GIF");
 	touch("SUB/IN.GIF");
-	EXPECT_EQ(expand("."), List{".\\PIC.GIF"});
+	EXPECT_EQ(expand("."), List{"./PIC.GIF"});
 	EXPECT_EQ(expand("*"), (List{"PIC.GIF", "README"}));
 	EXPECT_EQ(expand("C:"), List{"C:PIC.GIF"});
 	EXPECT_EQ(expand("c:"), List{"c:PIC.GIF"});
 	EXPECT_EQ(expand("D:"), List{"<null>"});
-	EXPECT_EQ(expand("SUB"), List{"SUB\\IN.GIF"});
+	EXPECT_EQ(expand("SUB"), List{"SUB/IN.GIF"});
+	EXPECT_EQ(expand("c:sub"), List{"c:sub/IN.GIF"});
 	fs::current_path("SUB");
-	EXPECT_EQ(expand(".."), List{"..\\PIC.GIF"});
+	EXPECT_EQ(expand(".."), List{"../PIC.GIF"});
+	EXPECT_EQ(expand("..\\SUB"), List{"..\\SUB/IN.GIF"});
 }
 
 TEST_F(Scand, Prefixes)
@@ -118,16 +120,20 @@ TEST_F(Scand, Prefixes)
 	touch("PICS/B.GIF");
 	touch("PICS/NOEXT");
 	std::string abs = t.path + "/PICS";
-	List both = {"PICS\\B.GIF", "PICS\\PIC.GIF"};
-	EXPECT_EQ(expand("PICS"), both);
-	EXPECT_EQ(expand("PICS\\*.GIF"), both);
+	/* The separators the expansion adds are the host's own; those of
+	 * the target stay as typed. */
+	EXPECT_EQ(expand("PICS"), (List{"PICS/B.GIF", "PICS/PIC.GIF"}));
+	EXPECT_EQ(expand("PICS\\*.GIF"),
+	          (List{"PICS\\B.GIF", "PICS\\PIC.GIF"}));
 	EXPECT_EQ(expand("pics\\*.gif"),
 	          (List{"pics\\B.GIF", "pics\\PIC.GIF"}));
-	EXPECT_EQ(expand("PICS/"), (List{"PICS/\\B.GIF", "PICS/\\PIC.GIF"}));
-	/* A trailing backslash is joined as typed. */
-	EXPECT_EQ(expand("PICS\\"), (List{"PICS\\\\B.GIF", "PICS\\\\PIC.GIF"}));
+	EXPECT_EQ(expand("pics/*.gif"), (List{"pics/B.GIF", "pics/PIC.GIF"}));
+	/* A trailing separator is joined as typed. */
+	EXPECT_EQ(expand("PICS/"), (List{"PICS//B.GIF", "PICS//PIC.GIF"}));
+	EXPECT_EQ(expand("PICS\\"), (List{"PICS\\/B.GIF", "PICS\\/PIC.GIF"}));
+	EXPECT_EQ(expand(abs), (List{abs + "/B.GIF", abs + "/PIC.GIF"}));
 	EXPECT_EQ(expand("C:" + abs),
-	          (List{"C:" + abs + "\\B.GIF", "C:" + abs + "\\PIC.GIF"}));
+	          (List{"C:" + abs + "/B.GIF", "C:" + abs + "/PIC.GIF"}));
 	EXPECT_EQ(expand("pics\\pic.gif"), List{"pics\\PIC.GIF"});
 	EXPECT_EQ(expand("Pics\\Noext"), List{"Pics\\NOEXT"});
 	/* A directory matched by a wildcard is no file of the list. */
@@ -161,7 +167,7 @@ TEST_F(Scand, OnlyOrdinaryFiles)
 	fs::create_symlink("REAL.GIF", t.at("D/LINK.GIF"));
 	fs::create_symlink("gone", t.at("D/DANGLE.GIF"));
 	ASSERT_EQ(mkfifo(t.at("D/FIFO.GIF").c_str(), 0644), 0);
-	EXPECT_EQ(expand("D"), (List{"D\\LINK.GIF", "D\\REAL.GIF"}));
+	EXPECT_EQ(expand("D"), (List{"D/LINK.GIF", "D/REAL.GIF"}));
 	EXPECT_EQ(expand("D\\*"), (List{"D\\LINK.GIF", "D\\REAL.GIF"}));
 	EXPECT_EQ(expand("D\\.DOT.GIF"), List{"<null>"});
 	EXPECT_EQ(expand("D\\FIFO.GIF"), List{"<null>"});
@@ -182,7 +188,7 @@ TEST_F(Scand, DirectoryOrderKept)
 	}
 	free(list);
 	for (const auto &e : fs::directory_iterator(t.at("O")))
-		host.push_back("O\\" + e.path().filename().string());
+		host.push_back("O/" + e.path().filename().string());
 	EXPECT_EQ(got, host);
 }
 

@@ -3,12 +3,14 @@
  * its whole standard output, standard error and exit status compared. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +85,11 @@ class Tavro : public testing::Test
 		EXPECT_EQ(o.out, out);
 		EXPECT_EQ(o.err, "");
 		EXPECT_EQ(o.status, status);
+	}
+	/* s with each '|' the separator the program writes. */
+	std::string w(const std::string &s)
+	{
+		return written(program(TAVRO_BIN), s);
 	}
 };
 
@@ -188,14 +195,14 @@ TEST_F(Tavro, CurrentDirectoryInDirectoryOrder)
 	const std::map<std::string, std::string>
 	    plain =
 	        {
-	            {"A.GIF", " G       13  320 x  200 @  16 .\\A.GIF\n"},
-	            {"B.GIF", "         13    1 x    1 @ 256 .\\B.GIF\n"},
+	            {"A.GIF", w(" G       13  320 x  200 @  16 .|A.GIF\n")},
+	            {"B.GIF", w("         13    1 x    1 @ 256 .|B.GIF\n")},
 	            {"NOTES.TXT", ""},
 	        },
 	    show = {
 	        {"A.GIF", plain.at("A.GIF")},
 	        {"B.GIF", plain.at("B.GIF")},
-	        {"NOTES.TXT", "   .\\NOTES.TXT          : NOT A GIF FILE\n"},
+	        {"NOTES.TXT", w("   .|NOTES.TXT          : NOT A GIF FILE\n")},
 	    };
 	std::string want, wants;
 	for (const auto &e : fs::directory_iterator(t.path)) {
@@ -367,16 +374,99 @@ TEST_F(Tavro, TargetsResolveIgnoringCase)
 
 TEST_F(Tavro, DriveCIsTheHostRoot)
 {
+	put("A.GIF", header(320, 200, 0xB3));
 	put("PICS/SUB/DEEP.GIF", header(64, 64, 0x00));
 	expect({"C:" + t.path + "\\PICS\\SUB", "c:" + t.path + "/pics/sub/*.*"},
 	       "         13   64 x   64 @   2 C:" + t.path +
-	           "\\PICS\\SUB\\DEEP.GIF\n"
+	           "\\PICS\\SUB/DEEP.GIF\n"
 	           "         13   64 x   64 @   2 c:" +
 	           t.path + "/pics/sub/DEEP.GIF\n");
 	expect({"D:" + t.path + "\\PICS\\SUB", "C:PICS\\SUB\\DEEP.GIF"},
 	       "BAD TARGET D:" + t.path +
 	           "\\PICS\\SUB\n"
 	           "         13   64 x   64 @   2 C:PICS\\SUB\\DEEP.GIF\n");
+	/* A drive alone and a drive-relative directory, joined as typed. */
+	expect({"-f", "C:", "c:pics\\sub"}, "C:A.GIF\nc:pics\\sub/DEEP.GIF\n",
+	       0, TO_PIPE);
+}
+
+/* Each separator the expansion adds is the one the program writes ('|' in
+ * the table); what the target holds is kept as typed. */
+TEST_F(Tavro, PathForms)
+{
+	put("A.GIF", header(320, 200, 0xB3));
+	put("pics/A.GIF", header(320, 200, 0xB3));
+	fs::create_directories(t.at("SUB"));
+	const struct {
+		const char *in; /* where it runs, below the directory */
+		Args targets;
+		std::string path;
+	} cases[] = {
+	    {"", {}, ".|A.GIF"},
+	    {"", {"."}, ".|A.GIF"},
+	    {"", {"pics"}, "pics|A.GIF"},
+	    {"", {"PICS"}, "PICS|A.GIF"},
+	    {"SUB", {".."}, "..|A.GIF"},
+	    {"SUB", {"..\\pics"}, "..\\pics|A.GIF"},
+	    {"", {t.path + "/pics"}, t.path + "/pics|A.GIF"},
+	    {"", {"pics\\*.GIF"}, "pics\\A.GIF"},
+	    {"", {"pics/*.GIF"}, "pics/A.GIF"},
+	    {"", {"pics\\a.gif"}, "pics\\A.GIF"},
+	    {"", {"pics/"}, "pics/|A.GIF"},
+	    {"", {"pics\\"}, "pics\\|A.GIF"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.targets));
+		Args args = {"-f"};
+		args.insert(args.end(), c.targets.begin(), c.targets.end());
+		Outcome o =
+		    run_in(t.at(c.in), program(TAVRO_BIN), args, TO_PIPE);
+		EXPECT_EQ(o.out, w(c.path + "\n"));
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, 0);
+	}
+	expect({"pics"}, w(" G       13  320 x  200 @  16 pics|A.GIF\n"));
+}
+
+/* The -f list is for other programs: plain POSIX ones open every path of
+ * a directory, of the current directory and of an absolute target. */
+TEST_F(Tavro, FrontEndListOpensInPosixPrograms)
+{
+	put("pics/A.GIF", header(320, 200, 0xB3));
+	put("pics/B.GIF", header(1, 1, 0x07));
+	put("C.GIF", header(2, 2, 0x00));
+	put("deep/er/D.GIF", header(3, 3, 0x00));
+	const std::string abs = t.at("deep/er");
+	const std::string cmd =
+	    "'" + std::string(TAVRO_BIN) + "' -f pics . '" + abs + "'";
+	Outcome o = run_in(t.path, "/bin/sh", {"-c", cmd});
+	ASSERT_EQ(o.status, 0);
+	std::istringstream in(o.out);
+	std::vector<std::string> paths;
+	std::string l;
+	int dir = open(t.path.c_str(), O_RDONLY | O_DIRECTORY);
+	ASSERT_GE(dir, 0);
+	while (std::getline(in, l)) {
+		int fd = openat(dir, l.c_str(), O_RDONLY);
+		EXPECT_GE(fd, 0) << l;
+		if (fd >= 0)
+			close(fd);
+		paths.push_back(l);
+	}
+	close(dir);
+	std::sort(paths.begin(), paths.end());
+	EXPECT_EQ(paths,
+	          (std::vector<std::string>{"./C.GIF", abs + "/D.GIF",
+	                                    "pics/A.GIF", "pics/B.GIF"}));
+
+	o = run_in(t.path, "/bin/sh", {"-c", cmd + " | xargs ls"}, TO_FILE,
+	           false, {"LC_ALL=C"});
+	EXPECT_EQ(o.err, "");
+	EXPECT_EQ(o.status, 0);
+	std::string want;
+	for (const std::string &p : paths)
+		want += p + "\n";
+	EXPECT_EQ(o.out, want);
 }
 
 TEST_F(Tavro, SummaryLineLayouts)
@@ -615,7 +705,11 @@ TEST(Readme, SessionIsWhatTheProgramPrints)
 		while (words >> w)
 			args.push_back(w);
 		Outcome o = run_in(samples.path, program(TAVRO_BIN), args);
-		EXPECT_EQ(o.out, want);
+		/* The session types no separator: each one in its output is
+		 * the program's own. */
+		ASSERT_EQ(cmd.find_first_of("\\/"), std::string::npos);
+		std::replace(want.begin(), want.end(), '/', '|');
+		EXPECT_EQ(o.out, written(program(TAVRO_BIN), want));
 		EXPECT_EQ(o.status, 0);
 		commands++;
 		cmd.clear();

@@ -60,6 +60,11 @@ class Hostile : public testing::Test
 		return run_in(t.path, program(TAVRO_BIN), args, kind, drop,
 		              env);
 	}
+	/* s with each '|' the separator the program writes. */
+	std::string w(const std::string &s)
+	{
+		return written(program(TAVRO_BIN), s);
+	}
 	void expect(const Args &args, const std::string &out, int status = 0)
 	{
 		Outcome o = run(args);
@@ -120,8 +125,8 @@ TEST_F(Hostile, SpecialFilesAreNeverListed)
 {
 	specials("D");
 	const std::map<std::string, std::string> lines = {
-	    {"REAL.GIF", line("D\\REAL.GIF")},
-	    {"LINK.GIF", line("D\\LINK.GIF")}};
+	    {"REAL.GIF", line(w("D|REAL.GIF"))},
+	    {"LINK.GIF", line(w("D|LINK.GIF"))}};
 	expect({"-s", "D"}, inorder("D", lines));
 	Args args = {"-s"};
 	std::string want;
@@ -148,9 +153,9 @@ TEST_F(Hostile, PermissionsThatBite)
 	Outcome o = run_in(t.path, prog,
 	                   {"NOSEARCH", "NOREAD", "NOREAD\\A.GIF", "OPEN.GIF"},
 	                   TO_FILE, true);
-	EXPECT_EQ(o.out, "   NOSEARCH\\A.GIF       : ERROR OPENING FILE\n"
-	                 "BAD TARGET NOREAD\n"
-	                 "BAD TARGET NOREAD\\A.GIF\n" +
+	EXPECT_EQ(o.out, w("   NOSEARCH|A.GIF       : ERROR OPENING FILE\n"
+	                   "BAD TARGET NOREAD\n"
+	                   "BAD TARGET NOREAD\\A.GIF\n") +
 	                     line("OPEN.GIF"));
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
@@ -163,7 +168,8 @@ TEST_F(Hostile, SizeThatCannotBeTaken)
 		GTEST_SKIP() << "no /proc here";
 	put("A.GIF");
 	expect({"/proc/self/status", "A.GIF", "-s"},
-	       "   /proc/self/status    : ERROR READING SIZE\n" + line("A.GIF"));
+	       "   /proc/self/status    : ERROR READING SIZE\n" +
+	           line("A.GIF"));
 	expect({"-l", "/proc/self/status"},
 	       "   /proc/self/status    : ERROR READING SIZE\n" + kSep);
 }
@@ -176,11 +182,11 @@ TEST_F(Hostile, OddNames)
 	std::map<std::string, std::string> lines, plain;
 	for (const char *n : names) {
 		put(std::string("D/") + n);
-		lines[n] = line(std::string("D\\") + n);
+		lines[n] = line(w("D|") + n);
 		plain[n] = line(n);
 	}
 	put("D/" + longname);
-	lines[longname] = line("D\\" + longname);
+	lines[longname] = line(w("D|") + longname);
 	plain[longname] = line(longname);
 	expect({"D"}, inorder("D", lines));
 	Outcome o = run_in(t.at("D"), program(TAVRO_BIN), {"*"});
@@ -242,7 +248,7 @@ TEST_F(Hostile, PathsNearTheHostLimit)
 	ASSERT_LT(near.size() + 6, (size_t)PATH_MAX);
 	ASSERT_GT(near.size() + 6, (size_t)PATH_MAX - 250);
 	expect({near, near + "\\n.gif"},
-	       line(near + "\\N.GIF") + line(near + "\\N.GIF"));
+	       line(near + w("|N.GIF")) + line(near + "\\N.GIF"));
 	/* The host refuses the longer path: nothing to list. */
 	expect({over + "\\N.GIF", over},
 	       "BAD TARGET " + over + "\\N.GIF\nBAD TARGET " + over + "\n");
@@ -260,13 +266,14 @@ TEST_F(Hostile, TwoHundredThousandFiles)
 		put("ONE" + std::to_string(k) + ".GIF");
 	fs::create_directories(t.at("BIG"));
 	for (int i = 0; i < n; i++) {
-		std::string src = t.at("ONE" + std::to_string(i % sources) + ".GIF");
+		std::string src =
+		    t.at("ONE" + std::to_string(i % sources) + ".GIF");
 		std::string name = t.at("BIG/F" + std::to_string(i) + ".GIF");
 		ASSERT_EQ(link(src.c_str(), name.c_str()), 0);
 	}
 	std::string want;
 	for (const auto &e : fs::directory_iterator(t.at("BIG")))
-		want += line("BIG\\" + e.path().filename().string());
+		want += line(w("BIG|") + e.path().filename().string());
 	Outcome o = run({"BIG"});
 	EXPECT_EQ(o.status, 0);
 	EXPECT_EQ(o.err, "");
@@ -318,8 +325,8 @@ TEST_F(Hostile, DirectoryChangesBetweenThePasses)
 	EXPECT_EQ(o.status, 0);
 	/* Three counted, three listed, whichever the directory gave. */
 	const std::vector<std::string> allowed = {
-	    line("D\\A.GIF"), line("D\\B.GIF"), line("D\\C.GIF"),
-	    "   D\\Z.GIF              : NOT A GIF FILE\n"};
+	    line(w("D|A.GIF")), line(w("D|B.GIF")), line(w("D|C.GIF")),
+	    w("   D|Z.GIF              : NOT A GIF FILE\n")};
 	std::istringstream in(o.out);
 	std::string l;
 	int lines = 0;
@@ -331,6 +338,16 @@ TEST_F(Hostile, DirectoryChangesBetweenThePasses)
 	}
 	EXPECT_EQ(lines, 3);
 	EXPECT_TRUE(fs::exists(t.at("D/Z.GIF")));
+
+	/* A file that comes between the two probes of "..": the prefix ".."
+	 * gets its separator from the expansion, not from the target. */
+	fs::create_directories(t.at("E/SUB"));
+	env[2] = "TAVRO_FAULT_DIRS=2";
+	env[3] = "TAVRO_FAULT_CREATE=" + t.at("E/NEW.GIF");
+	o = run_in(t.at("E/SUB"), program(TAVRO_BIN), {"-s", ".."}, TO_FILE,
+	           false, env);
+	EXPECT_EQ(o.out, w("   ..|NEW.GIF           : NOT A GIF FILE\n"));
+	EXPECT_EQ(o.status, 0);
 }
 
 TEST_F(Hostile, FileRemovedBeforeItIsOpened)
@@ -441,8 +458,8 @@ TEST_F(Hostile, TruncationSweep)
 	};
 	auto summary = [&](const std::string &l) {
 		return (starts(l, " G-") || starts(l, "  -")) &&
-		       l.find(" CUT\\F") != std::string::npos && l.size() > 4 &&
-		       l.compare(l.size() - 4, 4, ".GIF") == 0;
+		       l.find(w(" CUT|F")) != std::string::npos &&
+		       l.size() > 4 && l.compare(l.size() - 4, 4, ".GIF") == 0;
 	};
 	auto block = [&](const std::string &l) {
 		return (starts(l, "        Extension: func ") ||

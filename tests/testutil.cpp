@@ -2,6 +2,7 @@
 /* testutil.cpp: the shared test fixtures. */
 #include "testutil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -12,8 +13,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,29 @@ program(const char *built)
 	       ".exe";
 }
 
+/* Whether prog is a build for another host, run through the wrapper. */
+static bool
+wrapped(const std::string &prog)
+{
+	const char *exedir = getenvs("TAVRO_EXE_DIR");
+
+	return getenvs("TAVRO_WRAPPER") != nullptr && exedir != nullptr &&
+	       prog.rfind(std::string(exedir) + "/", 0) == 0;
+}
+
+char
+separator(const std::string &prog)
+{
+	return wrapped(prog) ? '\\' : '/';
+}
+
+std::string
+written(const std::string &prog, std::string want)
+{
+	std::replace(want.begin(), want.end(), '|', separator(prog));
+	return want;
+}
+
 /* Text-mode line ends read as the host's. */
 static std::string
 unix_lines(const std::string &s)
@@ -210,17 +234,14 @@ run_in(const std::string &dir, const std::string &prog,
 	TempDir cap;
 	std::string outf = cap.at("stdout"), errf = cap.at("stderr");
 	std::vector<char *> argv;
-	const char *exedir = getenvs("TAVRO_EXE_DIR");
-	const char *wrap = getenvs("TAVRO_WRAPPER");
-	bool wrapped = wrap != nullptr && exedir != nullptr &&
-	               prog.rfind(std::string(exedir) + "/", 0) == 0;
-	std::string run = wrapped ? wrap : prog;
+	bool wrap = wrapped(prog);
+	std::string run = wrap ? getenvs("TAVRO_WRAPPER") : prog;
 	Outcome o;
 	int fds[2] = {-1, -1}, master = -1, slave = -1, st = 0;
 	pid_t pid;
 
 	argv.push_back(const_cast<char *>(run.c_str()));
-	if (wrapped)
+	if (wrap)
 		argv.push_back(const_cast<char *>(prog.c_str()));
 	for (const std::string &a : args)
 		argv.push_back(const_cast<char *>(a.c_str()));
@@ -284,7 +305,7 @@ run_in(const std::string &dir, const std::string &prog,
 	if (kind == TO_FILE)
 		o.out = slurp(outf);
 	o.err = slurp(errf);
-	if (wrapped) {
+	if (wrap) {
 		o.out = unix_lines(o.out);
 		o.err = unix_lines(o.err);
 	}

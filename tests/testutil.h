@@ -73,6 +73,14 @@ Outcome run_in(const std::string &dir, const std::string &prog,
  * names (a Windows build under Wine, say). */
 std::string program(const char *built);
 
+/* The separator that prog writes between a directory and a name: '\\' for
+ * a Windows build of TAVRO_EXE_DIR run through TAVRO_WRAPPER, '/' for a
+ * native one. Separators typed in a target come back as typed. */
+char separator(const std::string &prog);
+
+/* want with every '|' replaced by the separator prog writes. */
+std::string written(const std::string &prog, std::string want);
+
 /* Whether the tests run as root. */
 bool is_root();
 
