@@ -12,8 +12,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,8 +146,7 @@ program(const char *built)
 	       ".exe";
 }
 
-/* Text-mode line ends read as the host's. */
-static std::string
+std::string
 unix_lines(const std::string &s)
 {
 	std::string r;
