@@ -682,39 +682,73 @@ TEST_F(Tavro, WalkCountsBeyondFiveDigits)
 namespace
 {
 
-/* The session shown in the README is what the program prints today. */
+/* One command line of a documented session and what it prints. */
+struct Step {
+	std::string cmd;
+	std::string want;
+};
+
+/* Replays a session as a reader types it: each command line, in order,
+ * through the shell in one fresh directory of the samples, with the
+ * program beside that directory as ../tavro and, with on_path, as tavro
+ * on the search path. Standard error joins standard output, as on a
+ * terminal; the whole output is compared, and the shell must end with 0. */
+void
+replay(const std::vector<Step> &steps, bool on_path)
+{
+	TempDir root;
+	const std::string samples = root.at("samples"), bin = root.at("tavro");
+	const std::string prog = program(TAVRO_BIN);
+	const bool wrapped = prog != TAVRO_BIN;
+	std::vector<std::string> env;
+	const char *path = getenv("PATH");
+
+	ASSERT_EQ(mkdir(samples.c_str(), 0755), 0);
+	ASSERT_EQ(run_in(samples, MKSAMPLES_BIN, {samples}).status, 0);
+	if (wrapped) {
+		/* A build for another host runs through its wrapper. */
+		put_file(bin, text("#!/bin/sh\nexec '" +
+		                   std::string(getenv("TAVRO_WRAPPER")) +
+		                   "' '" + prog + "' \"$@\"\n"));
+		ASSERT_EQ(chmod(bin.c_str(), 0755), 0);
+	} else {
+		ASSERT_EQ(symlink(prog.c_str(), bin.c_str()), 0);
+	}
+	if (on_path)
+		env.push_back("PATH=" + root.path + ":" +
+		              (path != nullptr ? path : "/usr/bin:/bin"));
+	for (const Step &st : steps) {
+		SCOPED_TRACE(st.cmd);
+		Outcome o =
+		    run_in(samples, "/bin/sh", {"-c", "exec 2>&1\n" + st.cmd},
+		           TO_FILE, false, env);
+		EXPECT_EQ(wrapped ? unix_lines(o.out) : o.out, st.want);
+		EXPECT_EQ(o.status, 0);
+	}
+}
+
+/* Adds a line of a session: a command after its "$ " prompt, or a line of
+ * what the last command prints. */
+void
+session_line(std::vector<Step> *steps, const std::string &l)
+{
+	if (l.rfind("$ ", 0) == 0)
+		steps->push_back({l.substr(2), ""});
+	else if (steps->empty())
+		ADD_FAILURE() << "output before the first command: " << l;
+	else
+		steps->back().want += l + "\n";
+}
+
+/* The README's session, typed in build/samples as the README says, is what
+ * the program prints. */
 TEST(Readme, SessionIsWhatTheProgramPrints)
 {
 	std::ifstream in(README_MD);
-	std::string l, cmd, want;
+	std::vector<Step> steps;
+	std::string l;
 	bool inblock = false;
-	int commands = 0;
-	TempDir samples;
-	ASSERT_EQ(run_in(samples.path, MKSAMPLES_BIN, {samples.path}).status,
-	          0);
 
-	auto check = [&] {
-		if (cmd.empty())
-			return;
-		SCOPED_TRACE(cmd);
-		std::istringstream words(cmd);
-		Args args;
-		std::string w;
-		words >> w;
-		ASSERT_EQ(w, "tavro");
-		while (words >> w)
-			args.push_back(w);
-		Outcome o = run_in(samples.path, program(TAVRO_BIN), args);
-		/* The session types no separator: each one in its output is
-		 * the program's own. */
-		ASSERT_EQ(cmd.find_first_of("\\/"), std::string::npos);
-		std::replace(want.begin(), want.end(), '/', '|');
-		EXPECT_EQ(o.out, written(program(TAVRO_BIN), want));
-		EXPECT_EQ(o.status, 0);
-		commands++;
-		cmd.clear();
-		want.clear();
-	};
 	while (std::getline(in, l)) {
 		if (!inblock) {
 			inblock = l == "```console";
@@ -722,15 +756,133 @@ TEST(Readme, SessionIsWhatTheProgramPrints)
 		}
 		if (l == "```")
 			break;
-		if (l.rfind("$ ", 0) == 0) {
-			check();
-			cmd = l.substr(2);
-		} else {
-			want += l + "\n";
-		}
+		session_line(&steps, l);
 	}
-	check();
-	EXPECT_GE(commands, 3);
+	EXPECT_GE(steps.size(), 3u);
+	for (Step &st : steps) {
+		EXPECT_EQ(st.cmd.rfind("../tavro ", 0), 0u) << st.cmd;
+		/* The session types no separator behind the program's name:
+		 * each one in its output is the program's own. */
+		EXPECT_EQ(st.cmd.find_first_of("\\/", 9), std::string::npos)
+		    << st.cmd;
+		std::replace(st.want.begin(), st.want.end(), '/', '|');
+		st.want = written(program(TAVRO_BIN), st.want);
+	}
+	replay(steps, false);
+}
+
+/* Lines of a text file. */
+std::vector<std::string>
+lines_of(const char *path)
+{
+	std::ifstream in(path);
+	std::vector<std::string> v;
+	std::string l;
+
+	while (std::getline(in, l))
+		v.push_back(l);
+	return v;
+}
+
+/* The package's copyright file carries the licence word for word, and its
+ * holder and year, in the machine-readable form. */
+TEST(Package, CopyrightCarriesTheLicence)
+{
+	std::vector<std::string> lic = lines_of(LICENSE_FILE),
+	                         cr = lines_of(COPYRIGHT_FILE), text, body;
+	std::string holder;
+	size_t k;
+
+	ASSERT_GE(lic.size(), 5u);
+	ASSERT_FALSE(cr.empty());
+	EXPECT_EQ(cr[0], "Format: https://www.debian.org/doc/packaging-manuals/"
+	                 "copyright-format/1.0/");
+	for (k = 0; k < lic.size() && lic[k].rfind("Copyright (c) ", 0) != 0;
+	     k++)
+		;
+	ASSERT_LT(k, lic.size());
+	holder = lic[k].substr(14);
+	for (k++; k < lic.size() && lic[k].empty(); k++)
+		;
+	text.assign(lic.begin() + (long)k, lic.end());
+	/* The stand-alone licence paragraph: the one after an empty line. */
+	for (k = 1;
+	     k < cr.size() && !(cr[k] == "License: ISC" && cr[k - 1].empty() &&
+	                        k + 1 < cr.size() && cr[k + 1][0] == ' ');
+	     k++)
+		;
+	ASSERT_LT(k, cr.size());
+	for (k++; k < cr.size() && !cr[k].empty(); k++)
+		body.push_back(cr[k] == " ." ? "" : cr[k].substr(1));
+	EXPECT_EQ(body, text);
+	EXPECT_EQ(std::count(cr.begin(), cr.end(), "Copyright: " + holder), 1)
+	    << holder;
+}
+
+/* A line of an example as the formatters show it. The examples use these
+ * escapes and no other, so that what the page shows is what it means. */
+std::string
+unroff(const std::string &l)
+{
+	static const std::pair<std::string, std::string> esc[] = {
+	    {"\\-", "-"}, {"\\e", "\\"}, {"\\(aq", "'"}, {"\\&", ""}};
+	std::string r;
+	size_t i = 0;
+
+	while (i < l.size()) {
+		if (l[i] != '\\') {
+			r += l[i++];
+			continue;
+		}
+		size_t k = 0;
+		while (k < std::size(esc) &&
+		       l.compare(i, esc[k].first.size(), esc[k].first) != 0)
+			k++;
+		if (k == std::size(esc)) {
+			ADD_FAILURE() << "unknown escape in an example: " << l;
+			return r;
+		}
+		r += esc[k].second;
+		i += esc[k].first.size();
+	}
+	return r;
+}
+
+/* Every example of the manual page with a prompt, one .EX block after the
+ * other in one directory of the samples, is what the program prints. */
+TEST(ManPage, ExamplesAreWhatTheProgramPrints)
+{
+	std::ifstream in(MAN_PAGE);
+	std::vector<Step> steps;
+	std::string l;
+	bool inblock = false, first = false;
+	int blocks = 0;
+
+	ASSERT_TRUE(in.good());
+	while (std::getline(in, l)) {
+		if (!inblock) {
+			inblock = first = l == ".EX";
+			blocks += inblock;
+			continue;
+		}
+		if (l == ".EE") {
+			inblock = false;
+			continue;
+		}
+		if (!l.empty() && (l[0] == '.' || l[0] == '\'')) {
+			ADD_FAILURE() << "a request in an example: " << l;
+			continue;
+		}
+		l = unroff(l);
+		if (first && l.rfind("$ ", 0) != 0)
+			ADD_FAILURE() << "an example that begins with " << l;
+		first = false;
+		session_line(&steps, l);
+	}
+	EXPECT_FALSE(inblock) << "an example without its .EE";
+	EXPECT_GE(blocks, 5);
+	EXPECT_GE(steps.size(), 10u);
+	replay(steps, true);
 }
 
 } // namespace

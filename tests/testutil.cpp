@@ -171,7 +171,7 @@ written(const std::string &prog, std::string want)
 }
 
 /* Text-mode line ends read as the host's. */
-static std::string
+std::string
 unix_lines(const std::string &s)
 {
 	std::string r;

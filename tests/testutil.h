@@ -67,6 +67,9 @@ Outcome run_in(const std::string &dir, const std::string &prog,
                const std::vector<std::string> &args, StdoutKind kind = TO_FILE,
                bool drop = false, const std::vector<std::string> &env = {});
 
+/* Text-mode line ends, "\r\n", read as the host's "\n". */
+std::string unix_lines(const std::string &s);
+
 /* The program under test: built, or the program of the same name with
  * ".exe" in the folder that TAVRO_EXE_DIR names in the environment, a
  * build for another host that runs through the command TAVRO_WRAPPER
