@@ -24,7 +24,10 @@ SUMMARY = re.compile(
     r"^ ([G ])([-9B]) *(\d+) +(\d+) x +(\d+) @ +(\d+) C\d P\d B\d+ +(.*)$")
 IMAGE = re.compile(r"^        [LG][IS] .* @ +(\d+) +\d+L +\d+T$")
 EXTENSION = re.compile(r"^        Extension: func +(\d+) ")
-CLOSING = re.compile(r"^        GIF terminator( and \d+ extra characters)?$")
+# A file without its terminator ends with UNEXPECTED EOF!, which the peers
+# let pass; its blocks are still compared.
+CLOSING = re.compile(r"^        (GIF terminator( and \d+ extra characters)?|"
+                     r"UNEXPECTED EOF!)$")
 
 
 def run(args):
@@ -63,7 +66,7 @@ def tavro_facts(tavro, path):
         return None, "no summary line: %r" % out[:200]
     m = SUMMARY.match(lines[0])
     if lines[-1] != "        ----------" or not CLOSING.match(lines[-2]):
-        return None, "walk did not end at the terminator: %r" % lines[-2:]
+        return None, "walk ended early: %r" % lines[-2:]
     facts = {
         "version": "89a" if m.group(2) == "9" else "87a",
         "gcm": m.group(1) == "G",
@@ -195,6 +198,13 @@ def main(argv):
         facts, why = tavro_facts(tavro, path)
         if facts is None:
             print("FAIL %s: %s" % (path, why))
+            failed += 1
+            continue
+        with open(path, "rb") as f:
+            sig = f.read(6).decode("latin-1")
+        if sig != "GIF" + facts["version"]:
+            print("FAIL %s: signature %r, third column says %s" %
+                  (path, sig, facts["version"]))
             failed += 1
             continue
         versions[facts["version"]] += 1
