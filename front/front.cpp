@@ -249,8 +249,8 @@ report(FILE *fp, const char *path)
 		printf("   %-20s : ERROR READING SIZE\n", path);
 		return;
 	}
-	r = GifReadSdesc(fp, &sd);
-	if (r != GIF_SDESC && r != GIFERR_RESBIT) {
+	r = GifReadSdesc(fp, &sd, (flags & V89FLAG) != 0);
+	if (r != GIF_SDESC && r != GIF_SDESC89 && r != GIFERR_RESBIT) {
 		if (flags & SHOWFLAG)
 			printf("   %-20s : NOT A GIF FILE\n", path);
 		return;
@@ -264,6 +264,8 @@ report(FILE *fp, const char *path)
 	putchar(sd.gcmflag ? 'G' : ' ');
 	if (!(flags & LONGFLAG))
 		putchar(' ');
+	else if (r == GIF_SDESC89)
+		putchar('9');
 	else
 		putchar(r == GIFERR_RESBIT ? 'B' : '-');
 	printf("%8" PRId64 " ", size);
@@ -352,6 +354,9 @@ optpass(int argc, char **argv)
 		case 'S':
 			flags |= SHOWFLAG;
 			break;
+		case '9':
+			flags |= V89FLAG;
+			break;
 		case 'F':
 			redirect();
 			break;
@@ -359,7 +364,7 @@ optpass(int argc, char **argv)
 			usage();
 		}
 	}
-	/* -f overrides -l and -s wherever they stand. */
+	/* -f overrides -l and -s wherever they stand; -9 still holds. */
 	if (fnout != stdout)
 		flags &= (uint16_t) ~(LONGFLAG | SHOWFLAG);
 	return targets;

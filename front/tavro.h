@@ -20,6 +20,7 @@ constexpr uint16_t HILT = 0x0080;     /* height less than glohi */
 constexpr uint16_t HIEQ = 0x0100;     /* height equal to glohi */
 constexpr uint16_t LONGFLAG = 0x0200; /* complete analysis */
 constexpr uint16_t SHOWFLAG = 0x0400; /* a line for every non-GIF file */
+constexpr uint16_t V89FLAG = 0x0800;  /* GIF89a files are GIF files too */
 
 /* The state the front end shares, written by the option pass only. */
 extern uint16_t flags; /* option and selection bits */

@@ -12,7 +12,7 @@ LLVMFuzzerInitialize(int *, char ***)
 	/* The listing itself is of no interest here. */
 	if (freopen("/dev/null", "w", stdout) == nullptr)
 		abort();
-	flags = LONGFLAG | SHOWFLAG;
+	flags = LONGFLAG | SHOWFLAG | V89FLAG;
 	return 0;
 }
 

@@ -34,7 +34,7 @@ main(int argc, char **argv)
 	mkdir(mat.c_str(), 0755);
 	mkdir(scd.c_str(), 0755);
 
-	Bytes a, b, c;
+	Bytes a, b, c, d;
 	gifgen::sdesc(a, 64, 40, 0xB3);
 	gifgen::colmap(a, 16);
 	gifgen::image(a, 0, 0, 16, 10, 4, false, false);
@@ -54,6 +54,16 @@ main(int argc, char **argv)
 	seed(rep, n++, c);
 	seed(rep, n++, Bytes(a.begin(), a.begin() + 40));
 	seed(rep, n++, str("GIF89a not this one"));
+	gifgen::sdesc(d, 16, 16, 0xFB, 0, 49, "GIF89a");
+	gifgen::colmap(d, 16);
+	gifgen::loop(d, 0);
+	gifgen::comment(d, "seed");
+	for (unsigned k = 0; k < 2; k++) {
+		gifgen::gce(d, 2, 10, true, 0);
+		gifgen::image(d, 0, 0, 8, 8, 3, k == 1, false, k);
+	}
+	gifgen::term(d);
+	seed(rep, n++, d);
 
 	for (const char *s :
 	     {"*.*\0PIC.GIF", "*S.GIF\0BOSS.GIF", "A*B\0AXBXB", "X**\0XABC",

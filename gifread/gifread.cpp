@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: ISC
-/* gifread.cpp: the GIF87a stream readers. */
+/* gifread.cpp: the GIF87a stream readers; GIF89a on request. */
 #include "gifread.h"
 
 #include <cstdlib>
 #include <cstring>
 
 static const unsigned char gifsig[6] = {'G', 'I', 'F', '8', '7', 'a'};
+static const unsigned char gifsig89[6] = {'G', 'I', 'F', '8', '9', 'a'};
 
 /* A zero-filled buffer. malloc and memset rather than calloc: the C
  * library serves small malloc requests from a per-thread cache that its
@@ -28,27 +29,43 @@ leword(const unsigned char *b)
 	return (uint16_t)(b[0] + 256u * b[1]);
 }
 
+/* Whether the first six bytes are the signature sig. */
+static int
+issig(const unsigned char *b, const unsigned char *sig)
+{
+	int i;
+
+	for (i = 0; i < 6; i++)
+		if (b[i] != sig[i])
+			return 0;
+	return 1;
+}
+
 int
-GifReadSdesc(FILE *fp, GifSdesc *sd)
+GifReadSdesc(FILE *fp, GifSdesc *sd, int v89)
 {
 	unsigned char b[13];
-	int i, r;
+	int r;
 
 	if (fread(b, 1, sizeof b, fp) != sizeof b)
 		return GIFERR_EOF;
-	for (i = 0; i < 6; i++)
-		if (b[i] != gifsig[i])
-			return GIFERR_SIG;
-	r = GIF_SDESC;
+	if (issig(b, gifsig))
+		r = GIF_SDESC;
+	else if (v89 && issig(b, gifsig89))
+		r = GIF_SDESC89;
+	else
+		return GIFERR_SIG;
 	sd->width = leword(b + 6);
 	sd->height = leword(b + 8);
 	sd->gcmflag = (int16_t)(b[10] & 0x80);
 	sd->colres = (int16_t)(((b[10] & 0x70) >> 4) + 1);
 	sd->pixbits = (int16_t)((b[10] & 0x07) + 1);
-	if (b[10] & 0x08)
+	/* GIF89a gave the reserved bit and byte a meaning: the sort flag and
+	 * the aspect ratio. */
+	if (r == GIF_SDESC && (b[10] & 0x08))
 		r = GIFERR_RESBIT;
 	sd->bgcolor = b[11];
-	if (b[12] != 0)
+	if (r != GIF_SDESC89 && b[12] != 0)
 		r = GIFERR_RESBYTE;
 	return r;
 }

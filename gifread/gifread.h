@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: ISC
-/* gifread.h: readers for the structures of a GIF87a stream.
+/* gifread.h: readers for the structures of a GIF87a stream, and of a
+ * GIF89a stream when the caller asks for it: its extensions are extension
+ * blocks like any other, so only the header reader knows the version.
  * Each reader reads forward from the stream's position, never seeks, prints
  * or keeps state between calls, and returns a positive code for what it
  * read or a negative GIFERR_ code; those that hand out memory return a
@@ -17,9 +19,12 @@ constexpr int GIF_TERM = 4;        /* terminator ';' read, file ends there */
 constexpr int GIF_TERMX = 5;       /* terminator and one byte behind it read */
 constexpr int GIF_IDESC = 6;       /* image descriptor read; record filled */
 constexpr int GIF_BLOCK = 7;       /* code byte and whole chain read */
+constexpr int GIF_SDESC89 = 8;     /* GIF89a header, asked for; record
+                                      filled */
 constexpr int GIFERR_EOF = -1;     /* stream ended inside the structure, or
                                       no memory (GifReadBlock) */
-constexpr int GIFERR_SIG = -2;     /* signature is not "GIF87a" */
+constexpr int GIFERR_SIG = -2;     /* signature is not "GIF87a" (nor an
+                                      accepted "GIF89a") */
 constexpr int GIFERR_RESBIT = -3;  /* reserved bit 3 of the packed byte set;
                                       record filled */
 constexpr int GIFERR_RESBYTE = -4; /* reserved byte 12 not zero; record
@@ -62,8 +67,11 @@ struct GifSinBlk {
 
 /* Reads the 13-byte signature and screen descriptor. GIF_SDESC,
  * GIFERR_RESBIT or GIFERR_RESBYTE with the record filled; GIFERR_EOF or
- * GIFERR_SIG with the record untouched. */
-int GifReadSdesc(FILE *fp, GifSdesc *sd);
+ * GIFERR_SIG with the record untouched. With v89 nonzero a "GIF89a"
+ * signature gives GIF_SDESC89 with the record filled: there bit 3 of the
+ * packed byte is the sort flag and byte 12 the pixel aspect ratio, fields
+ * that are never faults. With v89 zero it gives GIFERR_SIG. */
+int GifReadSdesc(FILE *fp, GifSdesc *sd, int v89);
 
 /* Reads a color map of n entries (1 to 256). A new buffer of 3 * n bytes,
  * owned by the caller, or null on a short read, no memory or another n. */

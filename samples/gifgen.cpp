@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: ISC
-/* gifgen.cpp: the GIF87a stream builder. */
+/* gifgen.cpp: the GIF87a and GIF89a stream builder. */
 #include "gifgen.h"
 
 #include <cstdio>
@@ -74,6 +74,78 @@ term(Bytes &b)
 	b.push_back(';');
 }
 
+/* The bytes as a chain of sub-blocks of at most 255, ended by the
+ * zero-length one. */
+static void
+subblocks(Bytes &b, const Bytes &data)
+{
+	for (size_t i = 0; i < data.size(); i += 255) {
+		size_t n = data.size() - i < 255 ? data.size() - i : 255;
+		b.push_back((unsigned char)n);
+		b.insert(b.end(), data.begin() + (long)i,
+		         data.begin() + (long)(i + n));
+	}
+	b.push_back(0);
+}
+
+void
+gce(Bytes &b, unsigned disposal, unsigned delay, bool transparent,
+    unsigned index)
+{
+	Bytes d;
+
+	d.push_back(
+	    (unsigned char)(((disposal & 7) << 2) | (transparent ? 1u : 0u)));
+	word(d, delay);
+	d.push_back((unsigned char)index);
+	b.push_back('!');
+	b.push_back(0xF9);
+	subblocks(b, d);
+}
+
+void
+loop(Bytes &b, unsigned count)
+{
+	const char app[] = "NETSCAPE2.0";
+
+	/* Two sub-blocks: the application's name and code, then sub-block
+	 * number 1 with the count. */
+	b.push_back('!');
+	b.push_back(0xFF);
+	b.push_back((unsigned char)(sizeof app - 1));
+	b.insert(b.end(), app, app + sizeof app - 1);
+	b.push_back(3);
+	b.push_back(1);
+	word(b, count);
+	b.push_back(0);
+}
+
+void
+comment(Bytes &b, const std::string &text)
+{
+	b.push_back('!');
+	b.push_back(0xFE);
+	subblocks(b, Bytes(text.begin(), text.end()));
+}
+
+void
+plaintext(Bytes &b, unsigned left, unsigned top, unsigned cols, unsigned rows,
+          unsigned fg, unsigned bg, const std::string &text)
+{
+	b.push_back('!');
+	b.push_back(0x01);
+	b.push_back(12);
+	word(b, left);
+	word(b, top);
+	word(b, cols * 8);
+	word(b, rows * 16);
+	b.push_back(8);
+	b.push_back(16);
+	b.push_back((unsigned char)fg);
+	b.push_back((unsigned char)bg);
+	subblocks(b, Bytes(text.begin(), text.end()));
+}
+
 /* Packs codes low bit first, as GIF does. */
 struct Packer {
 	Bytes out;
@@ -121,18 +193,12 @@ lzw(Bytes &b, unsigned mincode, const Bytes &pixels)
 	}
 	p.put(eoi, width);
 	p.flush();
-	for (size_t i = 0; i < p.out.size(); i += 255) {
-		size_t n = p.out.size() - i < 255 ? p.out.size() - i : 255;
-		b.push_back((unsigned char)n);
-		b.insert(b.end(), p.out.begin() + (long)i,
-		         p.out.begin() + (long)(i + n));
-	}
-	b.push_back(0);
+	subblocks(b, p.out);
 }
 
 void
 image(Bytes &b, unsigned left, unsigned top, unsigned width, unsigned height,
-      unsigned bits, bool local, bool interlaced)
+      unsigned bits, bool local, bool interlaced, unsigned phase)
 {
 	Bytes px;
 	unsigned colors = 1u << bits;
@@ -143,7 +209,8 @@ image(Bytes &b, unsigned left, unsigned top, unsigned width, unsigned height,
 		colmap(b, colors);
 	for (unsigned y = 0; y < height; y++)
 		for (unsigned x = 0; x < width; x++)
-			px.push_back((unsigned char)((x / 4 + y / 4) % colors));
+			px.push_back(
+			    (unsigned char)((x / 4 + y / 4 + phase) % colors));
 	lzw(b, bits < 2 ? 2 : bits, px);
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
-/* gifgen.h: builds GIF87a byte streams for the samples, the tests and the
- * benchmark corpus. Every piece is appended to a byte vector in file
- * order, so a caller can also build damaged streams on purpose. */
+/* gifgen.h: builds GIF87a and GIF89a byte streams for the samples, the
+ * tests and the benchmark corpus. Every piece is appended to a byte vector in
+ * file order, so a caller can also build damaged streams on purpose. */
 #ifndef GIFGEN_H
 #define GIFGEN_H
 
@@ -16,7 +16,9 @@ using Bytes = std::vector<unsigned char>;
 /* Little-endian 16-bit word. */
 void word(Bytes &b, unsigned v);
 
-/* Signature "GIF87a" (or sig) and the 7-byte screen descriptor. */
+/* Signature "GIF87a" (or sig) and the 7-byte screen descriptor. In a
+ * "GIF89a" header bit 3 of packed is the sort flag and reserved the pixel
+ * aspect ratio. */
 void sdesc(Bytes &b, unsigned width, unsigned height, unsigned packed,
            unsigned bg = 0, unsigned reserved = 0, const char *sig = "GIF87a");
 
@@ -37,15 +39,36 @@ void ext(Bytes &b, unsigned func, const std::vector<unsigned> &counts);
 /* Terminator ';'. */
 void term(Bytes &b);
 
+/* GIF89a graphic control extension (function 249): disposal method (0 to
+ * 7), delay in hundredths of a second, and the transparent color index,
+ * which counts only when transparent is set. */
+void gce(Bytes &b, unsigned disposal, unsigned delay, bool transparent,
+         unsigned index = 0);
+
+/* GIF89a application extension (function 255) "NETSCAPE2.0" with the
+ * loop count of an animation, 0 for ever. */
+void loop(Bytes &b, unsigned count);
+
+/* GIF89a comment extension (function 254): the text in sub-blocks of at
+ * most 255 bytes. */
+void comment(Bytes &b, const std::string &text);
+
+/* GIF89a plain text extension (function 1): a text grid of cols by rows
+ * cells of 8 by 16 pixels at left, top, in colors fg on bg. */
+void plaintext(Bytes &b, unsigned left, unsigned top, unsigned cols,
+               unsigned rows, unsigned fg, unsigned bg,
+               const std::string &text);
+
 /* Code size byte and the pixels as valid LZW data in sub-blocks. Every
  * pixel is sent as a literal code, with clear codes often enough that the
  * code width never grows, so any decoder accepts the stream. */
 void lzw(Bytes &b, unsigned mincode, const Bytes &pixels);
 
 /* A whole image: descriptor, optional local map, LZW data of a pattern
- * of pixels below 1 << bits. */
+ * of pixels below 1 << bits, moved by phase (a frame of an animation). */
 void image(Bytes &b, unsigned left, unsigned top, unsigned width,
-           unsigned height, unsigned bits, bool local, bool interlaced);
+           unsigned height, unsigned bits, bool local, bool interlaced,
+           unsigned phase = 0);
 
 /* Decodes the LZW data of an image (code size byte and chain, as lzw()
  * writes it) into pixels; false when the data is not valid. */

@@ -10,7 +10,7 @@ using gifgen::Bytes;
 int
 main(int argc, char **argv)
 {
-	Bytes a, b, mono, cut;
+	Bytes a, b, mono, cut, anim, still;
 	const char notes[] = "These files were written by mksamples.\n";
 	std::string dir;
 
@@ -47,10 +47,34 @@ main(int argc, char **argv)
 	gifgen::image(cut, 0, 0, 200, 120, 2, false, false);
 	cut.resize(cut.size() / 2);
 
+	/* GIF89a, listed with -9 only. An endless animation of four frames,
+	 * each with its graphic control (transparency, a delay) and two with
+	 * maps of their own, on a sorted global map, aspect ratio 1:1. */
+	gifgen::sdesc(anim, 48, 48, 0xFB, 0, 49, "GIF89a");
+	gifgen::colmap(anim, 16);
+	gifgen::loop(anim, 0);
+	gifgen::comment(anim, "A square that walks round the screen.");
+	for (unsigned k = 0; k < 4; k++) {
+		gifgen::gce(anim, 2, 25, true, 0);
+		gifgen::image(anim, k == 1 || k == 2 ? 16 : 0, k >= 2 ? 16 : 0,
+		              32, 32, k % 2 ? 3 : 4, k % 2 != 0, false, k);
+	}
+	gifgen::term(anim);
+
+	/* GIF89a: a transparent interlaced picture under a line of text. */
+	gifgen::sdesc(still, 80, 40, 0x91, 3, 0, "GIF89a");
+	gifgen::colmap(still, 4);
+	gifgen::gce(still, 0, 0, true, 3);
+	gifgen::image(still, 0, 0, 80, 24, 2, false, true);
+	gifgen::plaintext(still, 0, 24, 10, 1, 1, 3, "GIF89a too");
+	gifgen::term(still);
+
 	if (!gifgen::save(dir + "A.GIF", a) ||
 	    !gifgen::save(dir + "B.GIF", b) ||
 	    !gifgen::save(dir + "MONO.GIF", mono) ||
 	    !gifgen::save(dir + "CUT.GIF", cut) ||
+	    !gifgen::save(dir + "ANIM.GIF", anim) ||
+	    !gifgen::save(dir + "STILL.GIF", still) ||
 	    !gifgen::save(dir + "NOTES.TXT",
 	                  Bytes(notes, notes + sizeof notes - 1))) {
 		perror(argv[1]);

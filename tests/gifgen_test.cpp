@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
-/* The generator's image data must be LZW that a decoder accepts, or the
- * samples and the benchmark corpus would not be real GIF files. */
+/* The generator's image data must be LZW that a decoder accepts, and its
+ * GIF89a blocks must be laid out as the format has them, or the samples
+ * and the benchmark corpus would not be real GIF files. */
 #include "gifgen.h"
 
 #include <gtest/gtest.h>
@@ -31,4 +32,69 @@ TEST(GifGen, DecoderRejectsDamagedData)
 	gifgen::lzw(enc, 2, px);
 	enc.resize(enc.size() / 2);
 	EXPECT_FALSE(gifgen::unlzw(enc, 0, &dec));
+}
+
+TEST(GifGen, Gif89aBlocks)
+{
+	const struct {
+		const char *what;
+		Bytes got, want;
+	} cases[] = {
+	    {"graphic control, transparent",
+	     [] {
+		     Bytes b;
+		     gifgen::gce(b, 2, 0x1234, true, 7);
+		     return b;
+	     }(),
+	     {'!', 0xF9, 4, 0x09, 0x34, 0x12, 7, 0}},
+	    {"graphic control, opaque",
+	     [] {
+		     Bytes b;
+		     gifgen::gce(b, 1, 10, false, 7);
+		     return b;
+	     }(),
+	     {'!', 0xF9, 4, 0x04, 10, 0, 7, 0}},
+	    {"loop count",
+	     [] {
+		     Bytes b;
+		     gifgen::loop(b, 0x0102);
+		     return b;
+	     }(),
+	     {'!', 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.',
+	      '0', 3, 1, 0x02, 0x01, 0}},
+	    {"comment",
+	     [] {
+		     Bytes b;
+		     gifgen::comment(b, "hi");
+		     return b;
+	     }(),
+	     {'!', 0xFE, 2, 'h', 'i', 0}},
+	    {"empty comment",
+	     [] {
+		     Bytes b;
+		     gifgen::comment(b, "");
+		     return b;
+	     }(),
+	     {'!', 0xFE, 0}},
+	    {"plain text",
+	     [] {
+		     Bytes b;
+		     gifgen::plaintext(b, 1, 2, 3, 2, 5, 6, "ab");
+		     return b;
+	     }(),
+	     {'!', 0x01, 12, 1, 0, 2, 0, 24, 0, 32, 0, 8, 16, 5, 6, 2, 'a', 'b',
+	      0}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(c.got, c.want);
+	}
+
+	/* A long comment goes in sub-blocks of 255 bytes. */
+	Bytes b;
+	gifgen::comment(b, std::string(300, 'x'));
+	ASSERT_EQ(b.size(), 2u + 1 + 255 + 1 + 45 + 1);
+	EXPECT_EQ(b[2], 255);
+	EXPECT_EQ(b[2 + 1 + 255], 45);
+	EXPECT_EQ(b.back(), 0);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: ISC
-/* Tests of the GIF87a stream readers over in-memory streams. */
+/* Tests of the GIF stream readers over in-memory streams. */
 #include "gifread.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +20,14 @@ header(unsigned w0, unsigned w1, unsigned packed, unsigned bg,
 	return b;
 }
 
+/* Each header is read twice: as a GIF87a reader (v89 zero) and with
+ * GIF89a accepted. */
 struct SdescCase {
 	const char *what;
 	Bytes bytes;
-	int want;
-	GifSdesc rec; /* expected record; the sentinel when untouched */
+	int want;     /* result with v89 zero */
+	int want89;   /* result with v89 nonzero */
+	GifSdesc rec; /* record when a result fills it */
 };
 
 const GifSdesc kSentinel = {111, 222, 7, 7, 7, 7};
@@ -33,30 +36,62 @@ const SdescCase kSdescCases[] = {
     {"valid 320 wide",
      header(0x40, 0x01, 0x00, 0, 0),
      GIF_SDESC,
+     GIF_SDESC,
      {320, 200, 0, 1, 1, 0}},
     {"widest",
      header(0xFF, 0xFF, 0xF7, 0, 0),
+     GIF_SDESC,
      GIF_SDESC,
      {65535, 200, 0x80, 8, 8, 0}},
     {"background 255",
      header(1, 0, 0x35, 0xFF, 0),
      GIF_SDESC,
+     GIF_SDESC,
      {1, 200, 0, 4, 6, 255}},
     {"reserved bit",
      header(1, 0, 0x08, 9, 0),
+     GIFERR_RESBIT,
      GIFERR_RESBIT,
      {1, 200, 0, 1, 1, 9}},
     {"reserved byte",
      header(1, 0, 0x80, 3, 1),
      GIFERR_RESBYTE,
+     GIFERR_RESBYTE,
      {1, 200, 0x80, 1, 1, 3}},
     {"both reserved faults",
      header(1, 0, 0x08, 0, 0xFF),
      GIFERR_RESBYTE,
+     GIFERR_RESBYTE,
      {1, 200, 0, 1, 1, 0}},
-    {"later version", header(1, 0, 0, 0, 0, "GIF89a"), GIFERR_SIG, kSentinel},
-    {"lower case", header(1, 0, 0, 0, 0, "gif87a"), GIFERR_SIG, kSentinel},
-    {"empty", {}, GIFERR_EOF, kSentinel},
+    {"later version",
+     header(1, 0, 0, 0, 0, "GIF89a"),
+     GIFERR_SIG,
+     GIF_SDESC89,
+     {1, 200, 0, 1, 1, 0}},
+    {"later version, sort flag and aspect ratio",
+     header(0x40, 0x01, 0xFB, 9, 49, "GIF89a"),
+     GIFERR_SIG,
+     GIF_SDESC89,
+     {320, 200, 0x80, 8, 4, 9}},
+    {"later version, sort flag",
+     header(1, 0, 0x08, 0, 0, "GIF89a"),
+     GIFERR_SIG,
+     GIF_SDESC89,
+     {1, 200, 0, 1, 1, 0}},
+    {"later version, widest aspect ratio",
+     header(0xFF, 0xFF, 0x77, 0xFF, 0xFF, "GIF89a"),
+     GIFERR_SIG,
+     GIF_SDESC89,
+     {65535, 200, 0, 8, 8, 255}},
+    {"lower case", header(1, 0, 0, 0, 0, "gif87a"), GIFERR_SIG, GIFERR_SIG,
+     kSentinel},
+    {"later version in lower case", header(1, 0, 0, 0, 0, "gif89a"), GIFERR_SIG,
+     GIFERR_SIG, kSentinel},
+    {"no such version", header(1, 0, 0, 0, 0, "GIF88a"), GIFERR_SIG, GIFERR_SIG,
+     kSentinel},
+    {"later version, last byte wrong", header(1, 0, 0, 0, 0, "GIF89b"),
+     GIFERR_SIG, GIFERR_SIG, kSentinel},
+    {"empty", {}, GIFERR_EOF, GIFERR_EOF, kSentinel},
 };
 
 void
@@ -72,39 +107,51 @@ expect_sdesc(const GifSdesc &got, const GifSdesc &want)
 
 TEST(GifReadSdesc, Cases)
 {
-	for (const SdescCase &c : kSdescCases) {
-		SCOPED_TRACE(c.what);
-		Bytes b = c.bytes;
-		b.push_back(0x2C); /* the byte behind the header stays unread */
-		if (c.bytes.empty())
-			b.clear();
-		FILE *fp = open_bytes(b);
-		ASSERT_NE(fp, nullptr);
-		GifSdesc rec = kSentinel;
-		EXPECT_EQ(GifReadSdesc(fp, &rec), c.want);
-		expect_sdesc(rec, c.want == GIFERR_SIG || c.want == GIFERR_EOF
-		                      ? kSentinel
-		                      : c.rec);
-		if (c.want != GIFERR_EOF) {
-			EXPECT_EQ(ftell(fp), 13);
-			EXPECT_EQ(getc(fp), 0x2C);
+	for (const SdescCase &c : kSdescCases)
+		for (int v89 : {0, 1}) {
+			SCOPED_TRACE(testing::Message()
+			             << c.what << ", v89 " << v89);
+			int want = v89 ? c.want89 : c.want;
+			Bytes b = c.bytes;
+			/* the byte behind the header stays unread */
+			b.push_back(0x2C);
+			if (c.bytes.empty())
+				b.clear();
+			FILE *fp = open_bytes(b);
+			ASSERT_NE(fp, nullptr);
+			GifSdesc rec = kSentinel;
+			EXPECT_EQ(GifReadSdesc(fp, &rec, v89), want);
+			expect_sdesc(rec,
+			             want == GIFERR_SIG || want == GIFERR_EOF
+			                 ? kSentinel
+			                 : c.rec);
+			if (want != GIFERR_EOF) {
+				EXPECT_EQ(ftell(fp), 13);
+				EXPECT_EQ(getc(fp), 0x2C);
+			}
+			fclose(fp);
 		}
-		fclose(fp);
-	}
 }
 
 TEST(GifReadSdesc, EveryShortHeaderIsEof)
 {
-	Bytes full = header(1, 0, 0x80, 0, 0);
+	for (const char *sig : {"GIF87a", "GIF89a"}) {
+		Bytes full = header(1, 0, 0x80, 0, 0, sig);
 
-	for (size_t n = 0; n < 13; n++) {
-		SCOPED_TRACE(n);
-		FILE *fp = open_bytes(Bytes(full.begin(), full.begin() + n));
-		ASSERT_NE(fp, nullptr);
-		GifSdesc rec = kSentinel;
-		EXPECT_EQ(GifReadSdesc(fp, &rec), GIFERR_EOF);
-		expect_sdesc(rec, kSentinel);
-		fclose(fp);
+		for (size_t n = 0; n < 13; n++)
+			for (int v89 : {0, 1}) {
+				SCOPED_TRACE(testing::Message()
+				             << sig << ", " << n << ", v89 "
+				             << v89);
+				FILE *fp = open_bytes(
+				    Bytes(full.begin(), full.begin() + n));
+				ASSERT_NE(fp, nullptr);
+				GifSdesc rec = kSentinel;
+				EXPECT_EQ(GifReadSdesc(fp, &rec, v89),
+				          GIFERR_EOF);
+				expect_sdesc(rec, kSentinel);
+				fclose(fp);
+			}
 	}
 }
 

@@ -528,6 +528,14 @@ TEST_F(Hostile, NothingIsEverWritten)
 	put("A.GIF", header(8, 8, 0x80));
 	put("T.TXT", text("text"));
 	put("S/B.GIF");
+	put("N.GIF", [] {
+		Bytes b;
+		gifgen::sdesc(b, 8, 8, 0x00, 0, 49, "GIF89a");
+		gifgen::gce(b, 0, 0, true, 1);
+		gifgen::image(b, 0, 0, 8, 8, 1, true, false);
+		gifgen::term(b);
+		return b;
+	}());
 	const Args combos[] = {
 	    {},
 	    {"-l"},
@@ -541,6 +549,9 @@ TEST_F(Hostile, NothingIsEverWritten)
 	    {"-f", "-f"},
 	    {"-x"},
 	    {"-f", "-x"},
+	    {"-9"},
+	    {"-9", "-l", "-s"},
+	    {"-f", "-9"},
 	};
 	TempDir logs;
 	const std::string calls =

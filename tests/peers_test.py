@@ -1,0 +1,238 @@
+# SPDX-License-Identifier: ISC
+"""Real GIF files against the general GIF tools.
+
+Runs `tavro -9 -l` on every .gif file that the named Debian packages
+installed, and checks its screen width and height, its color count, its
+number of images and of extension blocks against what giftext (giflib-tools),
+gifsicle --info and ImageMagick's identify report for the same file. Each
+peer that is not installed is left out; with no peer, no package or no file
+the test is skipped (exit status 77) with the reason.
+
+usage: peers_test.py TAVRO [--file PATH]... PACKAGE...
+(--file adds one more file, such as a sample of the project's own.)
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+SKIP = 77
+
+SUMMARY = re.compile(
+    r"^ ([G ])([-9B]) *(\d+) +(\d+) x +(\d+) @ +(\d+) C\d P\d B\d+ +(.*)$")
+IMAGE = re.compile(r"^        [LG][IS] .* @ +(\d+) +\d+L +\d+T$")
+EXTENSION = re.compile(r"^        Extension: func +(\d+) ")
+# A file without its terminator ends with UNEXPECTED EOF!, which the peers
+# let pass; its blocks are still compared.
+CLOSING = re.compile(r"^        (GIF terminator( and \d+ extra characters)?|"
+                     r"UNEXPECTED EOF!)$")
+
+
+def run(args):
+    p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       check=False, timeout=120)
+    return p.returncode, p.stdout.decode("latin-1"), \
+        p.stderr.decode("latin-1")
+
+
+def package_gifs(packages):
+    """The .gif files each installed package holds, in package order."""
+    files, seen, missing = [], set(), []
+    for pkg in packages:
+        status, out, _ = run(["dpkg-query", "-W", "-f=${Status}", pkg])
+        if status != 0 or out != "install ok installed":
+            missing.append(pkg)
+            continue
+        _, out, _ = run(["dpkg", "-L", pkg])
+        for path in out.splitlines():
+            if not path.lower().endswith(".gif") or not os.path.isfile(path):
+                continue
+            real = os.path.realpath(path)
+            if real not in seen:
+                seen.add(real)
+                files.append(path)
+    return files, missing
+
+
+def tavro_facts(tavro, path):
+    """What tavro -9 -l says of one file, or the reason it says nothing."""
+    status, out, err = run([tavro, "-9", "-l", path])
+    lines = out.splitlines()
+    if status != 0 or err:
+        return None, "status %d, stderr %r" % (status, err)
+    if not lines or not SUMMARY.match(lines[0]):
+        return None, "no summary line: %r" % out[:200]
+    m = SUMMARY.match(lines[0])
+    if lines[-1] != "        ----------" or not CLOSING.match(lines[-2]):
+        return None, "walk ended early: %r" % lines[-2:]
+    facts = {
+        "version": "89a" if m.group(2) == "9" else "87a",
+        "gcm": m.group(1) == "G",
+        "width": int(m.group(4)),
+        "height": int(m.group(5)),
+        "colors": int(m.group(6)),
+        "images": [],
+        "extensions": 0,
+    }
+    for line in lines[1:-2]:
+        im, ex = IMAGE.match(line), EXTENSION.match(line)
+        if im:
+            facts["images"].append(int(im.group(1)))
+        elif ex:
+            facts["extensions"] += 1
+        else:
+            return None, "unknown walk line %r" % line
+    return facts, None
+
+
+def giftext(path):
+    status, out, _ = run(["giftext", path])
+    if status != 0:
+        return None
+    size = re.search(r"Screen Size - Width = (\d+), Height = (\d+)\.", out)
+    bits = re.search(r"ColorResolution = \d+, BitsPerPixel = (\d+)", out)
+    if not size or not bits:
+        return None
+    return {
+        "width": int(size.group(1)),
+        "height": int(size.group(2)),
+        "colors": 1 << int(bits.group(1)),
+        "nimages": len(re.findall(r"^Image #\d+:$", out, re.M)),
+        "extensions": len(re.findall(r"\(Ext Code = \d+ ", out)),
+    }
+
+
+def gifsicle(path):
+    status, out, _ = run(["gifsicle", "--info", path])
+    if status != 0:
+        return None
+    head = re.search(r"^\* .* (\d+) images?$", out, re.M)
+    screen = re.search(r"^  logical screen (\d+)x(\d+)$", out, re.M)
+    if not head or not screen:
+        return None
+    facts = {
+        "width": int(screen.group(1)),
+        "height": int(screen.group(2)),
+        "nimages": int(head.group(1)),
+    }
+    gct = re.search(r"^  global color table \[(\d+)\]$", out, re.M)
+    if gct:
+        facts["colors"] = int(gct.group(1))
+    return facts
+
+
+def identify(path):
+    # One line per frame: the page (logical screen) and the frame's own
+    # number of palette entries, which is its local map's or the global's.
+    status, out, _ = run(["identify", path])
+    if status != 0:
+        return None
+    frames = re.findall(r" GIF \d+x\d+ (\d+)x(\d+)[-+]\d+[-+]\d+ \S+ \S+ "
+                        r"(\d+)c ", out)
+    if not frames:
+        return None
+    return {
+        "width": int(frames[0][0]),
+        "height": int(frames[0][1]),
+        "nimages": len(frames),
+        "framecolors": [int(f[2]) for f in frames],
+    }
+
+
+def compare(facts, peer):
+    """The fields on which tavro and a peer differ."""
+    bad = []
+    for key in ("width", "height", "extensions"):
+        if key in peer and peer[key] != facts[key]:
+            bad.append("%s %s, peer %s" % (key, facts[key], peer[key]))
+    # A color count without a global map is only the screen's bit depth.
+    if "colors" in peer and facts["gcm"] and peer["colors"] != facts["colors"]:
+        bad.append("colors %d, peer %d" % (facts["colors"], peer["colors"]))
+    if "nimages" in peer and peer["nimages"] != len(facts["images"]):
+        bad.append("images %d, peer %d" % (len(facts["images"]),
+                                           peer["nimages"]))
+    if "framecolors" in peer and facts["gcm"] and \
+            peer["framecolors"] != facts["images"]:
+        bad.append("frame colors %s, peer %s" % (facts["images"],
+                                                  peer["framecolors"]))
+    return bad
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__.strip())
+        return 2
+    tavro, packages, extra = argv[1], [], []
+    args = argv[2:]
+    while args:
+        if args[0] == "--file" and len(args) > 1:
+            extra.append(args[1])
+            args = args[2:]
+        else:
+            packages.append(args.pop(0))
+    if shutil.which("dpkg-query") is None:
+        print("SKIP: no dpkg here to find the packages' files")
+        return SKIP
+    peers = [(name, fn) for name, fn in
+             (("giftext", giftext), ("gifsicle", gifsicle),
+              ("identify", identify)) if shutil.which(name)]
+    if not peers:
+        print("SKIP: none of giftext, gifsicle, identify is installed")
+        return SKIP
+    files, missing = package_gifs(packages)
+    if missing:
+        print("packages not installed: " + " ".join(missing))
+    if not files:
+        print("SKIP: the installed packages hold no .gif file")
+        return SKIP
+    ours = len(extra)
+    files += extra
+
+    versions = {"87a": 0, "89a": 0}
+    agreed = {name: 0 for name, _ in peers}
+    read = {name: 0 for name, _ in peers}
+    animations = failed = 0
+    for path in files:
+        facts, why = tavro_facts(tavro, path)
+        if facts is None:
+            print("FAIL %s: %s" % (path, why))
+            failed += 1
+            continue
+        with open(path, "rb") as f:
+            sig = f.read(6).decode("latin-1")
+        if sig != "GIF" + facts["version"]:
+            print("FAIL %s: signature %r, third column says %s" %
+                  (path, sig, facts["version"]))
+            failed += 1
+            continue
+        versions[facts["version"]] += 1
+        animations += len(facts["images"]) > 1
+        ok = True
+        for name, fn in peers:
+            peer = fn(path)
+            if peer is None:
+                print("note %s: %s cannot read it" % (path, name))
+                continue
+            read[name] += 1
+            bad = compare(facts, peer)
+            if bad:
+                print("FAIL %s: %s: %s" % (path, name, "; ".join(bad)))
+                ok = False
+            else:
+                agreed[name] += 1
+        failed += not ok
+    print("%d files from %d packages and %d of our own: %d GIF89a, "
+          "%d GIF87a, %d animated" %
+          (len(files) - ours, len(packages) - len(missing), ours,
+           versions["89a"], versions["87a"], animations))
+    for name, _ in peers:
+        print("  %-8s agreed on %d of the %d files it read" %
+              (name, agreed[name], read[name]))
+    print("%d passed, %d failed" % (len(files) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
