@@ -9,14 +9,18 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "testutil.h"
@@ -393,6 +397,97 @@ TEST(Dos, DiscardDeviceIsOnlyOpened)
 		                                           : O_WRONLY);
 		close(fd);
 	}
+}
+
+/* Writes the text to the file at path: whether it was written whole. */
+bool
+writeto(const char *path, const std::string &text)
+{
+	int fd = open(path, O_WRONLY);
+	bool ok = fd >= 0 &&
+	          write(fd, text.data(), text.size()) == (ssize_t)text.size();
+	if (fd >= 0)
+		close(fd);
+	return ok;
+}
+
+/* fn run in a child with a mount namespace of its own whose /dev is
+ * empty: the child's exit status, fn's result, or 99 when no such
+ * namespace can be made here. */
+int
+withemptydev(const std::function<int()> &fn)
+{
+	std::string uid = "0 " + std::to_string(getuid()) + " 1";
+	std::string gid = "0 " + std::to_string(getgid()) + " 1";
+	int st;
+	pid_t pid = fork();
+
+	if (pid == 0) {
+		if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+		    !writeto("/proc/self/setgroups", "deny") ||
+		    !writeto("/proc/self/uid_map", uid) ||
+		    !writeto("/proc/self/gid_map", gid) ||
+		    mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) !=
+		        0 ||
+		    mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+			_exit(99);
+		_exit(fn());
+	}
+	if (pid < 0 || waitpid(pid, &st, 0) != pid)
+		return 99;
+	return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+/* Where /dev/null is missing or is no character device, "nul" cannot be
+ * opened or reopened, nothing is made or changed there, and the stream
+ * that failed to be reopened still writes where it did. */
+TEST(Dos, NulWhereTheHostHasNone)
+{
+	TempDir t;
+	const std::string out = t.at("out");
+	const char *kinds[] = {"missing", "file", "fifo", "directory",
+	                       "dangling link"};
+	int r = withemptydev([&]() {
+		for (int k = 0; k < 5; k++) {
+			int c = 10 * (k + 1);
+			if ((k == 1 && (close(creat("/dev/null", 0644)) != 0 ||
+			                !writeto("/dev/null", "keep"))) ||
+			    (k == 2 && mkfifo("/dev/null", 0644) != 0) ||
+			    (k == 3 && mkdir("/dev/null", 0755) != 0) ||
+			    (k == 4 && symlink("gone", "/dev/null") != 0))
+				return c;
+			if (dos::fopen("nul", "w") != nullptr)
+				return c + 1;
+			if (dos::fopen("NUL", "a") != nullptr)
+				return c + 2;
+			FILE *fp = fopen(out.c_str(), "w");
+			if (fp == nullptr || fprintf(fp, "x") != 1)
+				return c + 3;
+			if (dos::freopen("nul", "w", fp) != nullptr)
+				return c + 4;
+			if (fprintf(fp, "y") != 1 || fclose(fp) != 0)
+				return c + 5;
+			FILE *in = fopen(out.c_str(), "r");
+			if (in == nullptr || contents(in) != "xy" || fclose(in))
+				return c + 6;
+			struct stat st;
+			if ((k == 0 && lstat("/dev/null", &st) == 0) ||
+			    (k == 4 && lstat("/dev/gone", &st) == 0))
+				return c + 7;
+			if (k == 1 &&
+			    ((in = fopen("/dev/null", "r")) == nullptr ||
+			     contents(in) != "keep" || fclose(in)))
+				return c + 8;
+			if (k > 0 && remove("/dev/null") != 0)
+				return c + 9;
+		}
+		return 0;
+	});
+	if (r == 99)
+		GTEST_SKIP() << "no mount namespace can be made here";
+	EXPECT_EQ(r, 0) << "case "
+	                << (r / 10 > 0 && r / 10 <= 5 ? kinds[r / 10 - 1] : "?")
+	                << ", check " << r % 10;
 }
 
 /* What was written on a pipe's read end. */
