@@ -367,8 +367,7 @@ TEST_F(Tavro, ErrorOpeningFile)
 /* The split of a target skips its leading blanks; the directory search
  * does not, so a name that begins with a blank is listed with its
  * directory but cannot be named. The probe for a directory takes the
- * target as typed, so a directory named with a blank in front is not
- * found. */
+ * target as typed, so " S" does not name the directory S. */
 TEST_F(Tavro, LeadingBlanksOfATarget)
 {
 	put("A.GIF", header(320, 200, 0xB3));
