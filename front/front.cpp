@@ -125,18 +125,23 @@ selopt(const char *arg, int16_t *glo, uint16_t gt, uint16_t lt, uint16_t eq)
 
 /* -f: the paths go to a stream on what standard output is now, and
  * standard output itself to the discard device. Handle 1 is standard
- * output, as on DOS. */
+ * output, as on DOS. fnout takes only a stream that works. Nothing has
+ * been written yet when a step fails, and a failed reopen may have closed
+ * standard output, so the run ends without touching either stream. */
 static void
 redirect()
 {
+	FILE *fp = nullptr;
 	int h;
 
-	if ((h = dos::dup(1)) == -1 ||
-	    (fnout = dos::fdopen(h, "a+")) == nullptr ||
+	if ((h = dos::dup(1)) == -1 || (fp = dos::fdopen(h, "a+")) == nullptr ||
 	    dos::freopen("nul", "w", stdout) == nullptr) {
+		if (h != -1 && fp == nullptr)
+			dos::close(h);
 		fprintf(stderr, "ERROR MODIFYING STDOUT\n");
-		finish(5);
+		exit(5);
 	}
+	fnout = fp;
 }
 
 static void

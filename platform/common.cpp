@@ -16,6 +16,8 @@ fnsplit(const char *path, char *drive, char *dir, char *name, char *ext)
 	int bits = 0;
 
 	drive[0] = dir[0] = name[0] = ext[0] = '\0';
+	while (*p == ' ')
+		p++;
 	if (isletter(p[0]) && p[1] == ':') {
 		memcpy(drive, p, 2);
 		drive[2] = '\0';

@@ -18,9 +18,16 @@
  * - Names and paths are the host's, whole: no 8.3 cut, no 80-character
  *   limit. A name has at most 255 bytes.
  * - findfirst/findnext with attribute 0 return ordinary files only: regular
- *   files, symbolic links followed, whose name does not begin with '.'.
- *   Never directories, devices, FIFOs, sockets or dangling links.
- * - "nul", in any case and as the whole path, names the discard device.
+ *   files, symbolic links followed, whose name does not begin with '.' and
+ *   holds no control character (a byte 0x01 to 0x1F or 0x7F), which no DOS
+ *   name can hold. Never directories, devices, FIFOs, sockets, dangling
+ *   links or such names, neither listed nor found as a plain name. Other
+ *   bytes, UTF-8 included, are the host's and come back as they stand.
+ * - fnsplit skips the blanks that lead a path, as DOS does; the search does
+ *   not, so a host name that begins with a blank is still returned.
+ * - "nul", in any case and as the whole path, names the discard device. It
+ *   is opened, never created or truncated: a host without a character
+ *   device there fails the open or reopen.
  * Nothing here prints, and nothing keeps state outside its arguments.
  */
 #ifndef DOS_H
@@ -81,16 +88,18 @@ int findnext(ffblk *ff);
 
 /* Splits path into drive (letter and colon), directory (up to and including
  * the last separator), name and extension (the last '.' of the last
- * component and what follows). A last component of one or two dots belongs
- * to the directory. Each buffer must hold strlen(path) + 1 bytes; nothing
- * is cut. Returns the bits above. */
+ * component and what follows), after skipping the path's leading blanks.
+ * A last component of one or two dots belongs to the directory. Each
+ * buffer must hold strlen(path) + 1 bytes; nothing is cut. Returns the
+ * bits above. */
 int fnsplit(const char *path, char *drive, char *dir, char *name, char *ext);
 
 /* Opens the file at a DOS path. A stream for reading never blocks on a
  * FIFO or device: its open and its reads return at once. Null on failure. */
 FILE *fopen(const char *path, const char *mode);
 
-/* Reopens fp on the file at a DOS path. Null on failure. */
+/* Reopens fp on the file at a DOS path. Null on failure, after which fp
+ * may be closed, as with the C library's reopen, and must not be used. */
 FILE *freopen(const char *path, const char *mode, FILE *fp);
 
 /* A stream on an open handle. A mode that writes ("w", "a", any "+") gives
@@ -100,6 +109,9 @@ FILE *fdopen(int handle, const char *mode);
 
 /* A new handle on the same open file: the handle, or -1. */
 int dup(int handle);
+
+/* Closes a handle: 0, or -1. */
+int close(int handle);
 
 /* Device information word (function 0) of a handle: for a character
  * device 0x80, with 0x01 and 0x02 added for a terminal; for a regular file

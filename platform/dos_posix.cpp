@@ -201,7 +201,7 @@ findplain(DIR *d, const char *name, ffblk *ff)
 	struct stat st;
 	struct dirent *e;
 
-	if (name[0] == '.')
+	if (name[0] == '.' || hascntl(name))
 		return -1;
 	if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
 		if (::fstatat(::dirfd(d), name, &st, 0) != 0 ||
@@ -225,7 +225,8 @@ findnext(ffblk *ff)
 	if (h == nullptr)
 		return -1;
 	while ((e = ::readdir(h->dir)) != nullptr) {
-		if (e->d_name[0] == '.' || !globfold(h->pat, e->d_name))
+		if (e->d_name[0] == '.' || hascntl(e->d_name) ||
+		    !globfold(h->pat, e->d_name))
 			continue;
 		if (isregular(h->dir, e) && setname(ff, e->d_name) == 0)
 			return 0;
@@ -291,6 +292,67 @@ isnul(const char *path)
 	return eqfold(path, "nul");
 }
 
+/* O_NONBLOCK makes the open of a FIFO without a reader fail at once; the
+ * handle returned blocks as usual. */
+int
+opendiscard(const char *device, const char *mode)
+{
+	struct stat st;
+	int fd, fl, acc = O_WRONLY;
+
+	if (strchr(mode, '+') != nullptr)
+		acc = O_RDWR;
+	else if (mode[0] == 'r')
+		acc = O_RDONLY;
+	if ((fd = ::open(device, acc | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0)
+		return -1;
+	if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) ||
+	    (fl = ::fcntl(fd, F_GETFL)) == -1 ||
+	    ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+		::close(fd);
+		errno = ENODEV;
+		return -1;
+	}
+	return fd;
+}
+
+static FILE *
+opennul(const char *mode)
+{
+	FILE *fp;
+	int fd;
+
+	if ((fd = opendiscard("/dev/null", mode)) < 0)
+		return nullptr;
+	if ((fp = ::fdopen(fd, mode)) == nullptr)
+		::close(fd);
+	return fp;
+}
+
+/* Puts the discard device under the stream's handle. Unlike the C
+ * library's reopen, a failure leaves the stream as it was. */
+static FILE *
+reopennul(const char *mode, FILE *fp)
+{
+	int fd, h, r = 0;
+
+	if ((h = ::fileno(fp)) < 0 || (fd = opendiscard("/dev/null", mode)) < 0)
+		return nullptr;
+	fflush(fp);
+	/* The stream's own handle may have been closed, and the device
+	 * opened on its number. */
+	if (fd == h)
+		r = ::fcntl(fd, F_SETFD, 0);
+	else if ((r = ::dup2(fd, h)) >= 0)
+		::close(fd);
+	if (r < 0) {
+		::close(fd);
+		return nullptr;
+	}
+	clearerr(fp);
+	return fp;
+}
+
 /* Reading streams run on the descriptor through these, so that the only
  * system calls are the ones the caller asks for: no status queries behind
  * its back. */
@@ -347,7 +409,7 @@ fopen(const char *path, const char *mode)
 	int reading = mode[0] == 'r' && strchr(mode, '+') == nullptr;
 
 	if (isnul(path))
-		return ::fopen("/dev/null", mode);
+		return opennul(mode);
 	if ((host = hostpath(path)) == nullptr)
 		return nullptr;
 	fp = reading ? openread(host, mode) : ::fopen(host, mode);
@@ -366,7 +428,7 @@ freopen(const char *path, const char *mode, FILE *fp)
 	FILE *r;
 
 	if (isnul(path))
-		return ::freopen("/dev/null", mode, fp);
+		return reopennul(mode, fp);
 	if ((host = hostpath(path)) == nullptr)
 		return nullptr;
 	resolve(host);
@@ -401,6 +463,12 @@ int
 dup(int handle)
 {
 	return ::dup(handle);
+}
+
+int
+close(int handle)
+{
+	return ::close(handle);
 }
 
 int

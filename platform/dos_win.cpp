@@ -37,11 +37,14 @@ ffclose(ffblk *ff)
 	}
 }
 
-/* Ordinary files only: no directories, hidden or system files. */
+/* Ordinary files only: no directories, hidden or system files, and no
+ * name with a control character. The file system refuses most of those;
+ * 0x7F it allows. */
 static int
 ordinary(const __finddata64_t *fd)
 {
-	return !(fd->attrib & (_A_SUBDIR | _A_HIDDEN | _A_SYSTEM));
+	return !(fd->attrib & (_A_SUBDIR | _A_HIDDEN | _A_SYSTEM)) &&
+	       !hascntl(fd->name);
 }
 
 /* Takes the next ordinary entry of the search, fd holding the current
@@ -117,6 +120,12 @@ int
 dup(int handle)
 {
 	return ::_dup(handle);
+}
+
+int
+close(int handle)
+{
+	return ::_close(handle);
 }
 
 int

@@ -21,6 +21,12 @@ void dfexpress(uint64_t avail, uint64_t total, dfree *df);
  * host variant defines it; the find record's destructor calls it. */
 void ffclose(ffblk *ff);
 
+/* POSIX host: a handle on the discard device at device (its usual path,
+ * or another one), with the access that the stream mode asks for. Nothing
+ * is ever created or truncated: -1 unless device already is a character
+ * device, and a FIFO or a device that would block fails at once. */
+int opendiscard(const char *device, const char *mode);
+
 inline int
 issep(char c)
 {
@@ -31,6 +37,17 @@ inline int
 isletter(char c)
 {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+/* Whether a name holds a control character, a byte 0x01 to 0x1F or 0x7F:
+ * such a name is never an ordinary file to the directory search. */
+inline int
+hascntl(const char *s)
+{
+	for (; *s != '\0'; s++)
+		if ((unsigned char)*s < 0x20 || (unsigned char)*s == 0x7F)
+			return 1;
+	return 0;
 }
 
 /* Whether '*' or '?' stands in s up to end. */

@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: ISC
 /* Tests of the host layer on its own: paths, search, streams, handles. */
 #include "dos.h"
+#include "host.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "testutil.h"
@@ -49,7 +55,11 @@ const SplitCase kSplitCases[] = {
     {"NAME.", "", "", "NAME", ".", dos::FILENAME | dos::EXTENSION},
     {"", "", "", "", "", 0},
     {"1:x", "", "", "1:x", "", dos::FILENAME},
-    {" lead.gif", "", "", " lead", ".gif", dos::FILENAME | dos::EXTENSION},
+    {" lead.gif", "", "", "lead", ".gif", dos::FILENAME | dos::EXTENSION},
+    {"  C:\\ x.gif", "C:", "\\", " x", ".gif",
+     dos::DRIVE | dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+    {"   ", "", "", "", "", 0},
+    {" \t.gif", "", "", "\t", ".gif", dos::FILENAME | dos::EXTENSION},
     {"averyverylongname.jpeg", "", "", "averyverylongname", ".jpeg",
      dos::FILENAME | dos::EXTENSION},
     {"deep\\" + kLong + "\\" + kLong + ".gif", "", "deep\\" + kLong + "\\",
@@ -214,6 +224,34 @@ TEST_F(DosSearch, LongNamesWhole)
 	EXPECT_EQ(std::string(ff.ff_name), name);
 }
 
+/* No DOS name holds a control character: the search neither lists such a
+ * name nor finds it as a plain name, whatever its case. */
+TEST_F(DosSearch, ControlCharactersAreNoNames)
+{
+	using V = std::vector<std::string>;
+	const std::string evil[] = {"A\nB.GIF",  "\x1b[2J.GIF", "C\r.GIF",
+	                            "D\x7f.GIF", "E.GIF\x01",   "F\x1f.GIF"};
+	for (const std::string &n : evil)
+		put_file(t.at(n));
+	put_file(t.at("\xc3\xa9.GIF"));
+	put_file(t.at(" \x80.GIF"));
+	V all = {" \x80.GIF", "LINK.GIF", "PIC.GIF",
+	         "README",    "b.gif",    "\xc3\xa9.GIF"};
+	std::sort(all.begin(), all.end());
+	EXPECT_EQ(found(p + "\\*"), all);
+	EXPECT_EQ(found(p + "\\*.GIF"), (V{" \x80.GIF", "LINK.GIF", "PIC.GIF",
+	                                   "b.gif", "\xc3\xa9.GIF"}));
+	for (const std::string &n : evil) {
+		SCOPED_TRACE(testing::PrintToString(n));
+		EXPECT_EQ(found(p + "\\" + n), V{});
+		std::string lower = n;
+		for (char &c : lower)
+			c = (char)tolower((unsigned char)c);
+		EXPECT_EQ(found(p + "\\" + lower), V{});
+	}
+	EXPECT_EQ(found(p + "\\\xc3\xa9.gif"), V{"\xc3\xa9.GIF"});
+}
+
 std::string
 contents(FILE *fp)
 {
@@ -300,6 +338,156 @@ TEST(Dos, FreopenOnNul)
 	EXPECT_EQ(fflush(fp), 0);
 	EXPECT_FALSE(ferror(fp));
 	fclose(fp);
+
+	/* What was buffered goes where the stream wrote before, and the
+	 * stream's handle is the device afterwards. */
+	TempDir t;
+	int before = open_fds();
+	fp = fopen(t.at("out").c_str(), "w");
+	ASSERT_NE(fp, nullptr);
+	fprintf(fp, "before");
+	ASSERT_EQ(dos::freopen("nul", "w", fp), fp);
+	fprintf(fp, "after");
+	struct stat st;
+	ASSERT_EQ(fstat(fileno(fp), &st), 0);
+	EXPECT_TRUE(S_ISCHR(st.st_mode));
+	fclose(fp);
+	EXPECT_EQ(open_fds(), before);
+	FILE *in = fopen(t.at("out").c_str(), "r");
+	ASSERT_NE(in, nullptr);
+	EXPECT_EQ(contents(in), "before");
+	fclose(in);
+}
+
+/* The discard device is opened, never made: anything at its path but a
+ * character device fails, at once, and is left as it was. */
+TEST(Dos, DiscardDeviceIsOnlyOpened)
+{
+	TempDir t;
+	put_file(t.at("file"), text("keep"));
+	ASSERT_EQ(mkfifo(t.at("fifo").c_str(), 0644), 0);
+	fs::create_directories(t.at("dir"));
+	fs::create_symlink("gone", t.at("dangle"));
+	fs::create_symlink("file", t.at("link"));
+	for (const char *mode : {"w", "wb", "a", "r+", "rb", "w+"}) {
+		for (const char *n :
+		     {"none", "file", "fifo", "dir", "dangle", "link"}) {
+			SCOPED_TRACE(std::string(mode) + " " + n);
+			int before = open_fds();
+			EXPECT_EQ(dos::opendiscard(t.at(n).c_str(), mode), -1);
+			EXPECT_EQ(open_fds(), before);
+		}
+		std::vector<std::string> names;
+		for (const auto &e : fs::directory_iterator(t.path))
+			names.push_back(e.path().filename().string());
+		std::sort(names.begin(), names.end());
+		EXPECT_EQ(names, (std::vector<std::string>{
+		                     "dangle", "dir", "fifo", "file", "link"}));
+		FILE *in = fopen(t.at("file").c_str(), "r");
+		ASSERT_NE(in, nullptr);
+		EXPECT_EQ(contents(in), "keep");
+		fclose(in);
+		int fd = dos::opendiscard("/dev/null", mode);
+		ASSERT_GE(fd, 0);
+		int fl = fcntl(fd, F_GETFL);
+		EXPECT_EQ(fl & O_NONBLOCK, 0);
+		EXPECT_EQ(fl & O_ACCMODE, mode[0] == 'r' && mode[1] != '+'
+		                              ? O_RDONLY
+		                          : mode[1] == '+' ? O_RDWR
+		                                           : O_WRONLY);
+		close(fd);
+	}
+}
+
+/* Writes the text to the file at path: whether it was written whole. */
+bool
+writeto(const char *path, const std::string &text)
+{
+	int fd = open(path, O_WRONLY);
+	bool ok = fd >= 0 &&
+	          write(fd, text.data(), text.size()) == (ssize_t)text.size();
+	if (fd >= 0)
+		close(fd);
+	return ok;
+}
+
+/* fn run in a child with a mount namespace of its own whose /dev is
+ * empty: the child's exit status, fn's result, or 99 when no such
+ * namespace can be made here. */
+int
+withemptydev(const std::function<int()> &fn)
+{
+	std::string uid = "0 " + std::to_string(getuid()) + " 1";
+	std::string gid = "0 " + std::to_string(getgid()) + " 1";
+	int st;
+	pid_t pid = fork();
+
+	if (pid == 0) {
+		if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+		    !writeto("/proc/self/setgroups", "deny") ||
+		    !writeto("/proc/self/uid_map", uid) ||
+		    !writeto("/proc/self/gid_map", gid) ||
+		    mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) !=
+		        0 ||
+		    mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+			_exit(99);
+		_exit(fn());
+	}
+	if (pid < 0 || waitpid(pid, &st, 0) != pid)
+		return 99;
+	return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+/* Where /dev/null is missing or is no character device, "nul" cannot be
+ * opened or reopened, nothing is made or changed there, and the stream
+ * that failed to be reopened still writes where it did. */
+TEST(Dos, NulWhereTheHostHasNone)
+{
+	TempDir t;
+	const std::string out = t.at("out");
+	const char *kinds[] = {"missing", "file", "fifo", "directory",
+	                       "dangling link"};
+	int r = withemptydev([&]() {
+		for (int k = 0; k < 5; k++) {
+			int c = 10 * (k + 1);
+			if ((k == 1 && (close(creat("/dev/null", 0644)) != 0 ||
+			                !writeto("/dev/null", "keep"))) ||
+			    (k == 2 && mkfifo("/dev/null", 0644) != 0) ||
+			    (k == 3 && mkdir("/dev/null", 0755) != 0) ||
+			    (k == 4 && symlink("gone", "/dev/null") != 0))
+				return c;
+			if (dos::fopen("nul", "w") != nullptr)
+				return c + 1;
+			if (dos::fopen("NUL", "a") != nullptr)
+				return c + 2;
+			FILE *fp = fopen(out.c_str(), "w");
+			if (fp == nullptr || fprintf(fp, "x") != 1)
+				return c + 3;
+			if (dos::freopen("nul", "w", fp) != nullptr)
+				return c + 4;
+			if (fprintf(fp, "y") != 1 || fclose(fp) != 0)
+				return c + 5;
+			FILE *in = fopen(out.c_str(), "r");
+			if (in == nullptr || contents(in) != "xy" || fclose(in))
+				return c + 6;
+			struct stat st;
+			if ((k == 0 && lstat("/dev/null", &st) == 0) ||
+			    (k == 4 && lstat("/dev/gone", &st) == 0))
+				return c + 7;
+			if (k == 1 &&
+			    ((in = fopen("/dev/null", "r")) == nullptr ||
+			     contents(in) != "keep" || fclose(in)))
+				return c + 8;
+			if (k > 0 && remove("/dev/null") != 0)
+				return c + 9;
+		}
+		return 0;
+	});
+	if (r == 99)
+		GTEST_SKIP() << "no mount namespace can be made here";
+	EXPECT_EQ(r, 0) << "case "
+	                << (r / 10 > 0 && r / 10 <= 5 ? kinds[r / 10 - 1] : "?")
+	                << ", check " << r % 10;
 }
 
 /* What was written on a pipe's read end. */

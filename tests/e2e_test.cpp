@@ -303,14 +303,23 @@ TEST_F(Tavro, FrontEndOnATerminal)
 	       TO_TERMINAL);
 }
 
+/* Standard output closed, or open for reading only: the redirection
+ * fails with its one message, whichever -f fails. */
 TEST_F(Tavro, FrontEndWithNoStandardOutput)
 {
 	put("A.GIF", header(320, 200, 0xB3));
-	const std::string sh =
-	    "exec " + std::string(TAVRO_BIN) + " -f A.GIF >&-";
-	Outcome o = run_in(t.path, "/bin/sh", {"-c", sh});
-	EXPECT_EQ(o.err, "ERROR MODIFYING STDOUT\n");
-	EXPECT_EQ(o.status, 5);
+	for (const char *redir : {">&-", "1</dev/null", "1<A.GIF"}) {
+		for (const char *opts : {"-f", "-l -f -s", "-f -x"}) {
+			const std::string sh = "exec " +
+			                       std::string(TAVRO_BIN) + " " +
+			                       opts + " A.GIF " + redir;
+			SCOPED_TRACE(sh);
+			Outcome o = run_in(t.path, "/bin/sh", {"-c", sh});
+			EXPECT_EQ(o.out, "");
+			EXPECT_EQ(o.err, "ERROR MODIFYING STDOUT\n");
+			EXPECT_EQ(o.status, 5);
+		}
+	}
 }
 
 TEST_F(Tavro, BadTargets)
@@ -360,6 +369,34 @@ TEST_F(Tavro, ErrorOpeningFile)
 	                 "   A_LONGER_LOCKED_NAME.GIF : ERROR OPENING FILE\n");
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
+}
+
+/* The split of a target skips its leading blanks; the directory search
+ * does not, so a name that begins with a blank is listed with its
+ * directory but cannot be named. The probe for a directory takes the
+ * target as typed, so " S" does not name the directory S. */
+TEST_F(Tavro, LeadingBlanksOfATarget)
+{
+	put("A.GIF", header(320, 200, 0xB3));
+	put(" B.GIF", header(2, 2, 0x00));
+	put("S/ C.GIF", header(1, 1, 0x00));
+	const std::string a = " G       13  320 x  200 @  16 A.GIF\n";
+	const std::string c = "         13    1 x    1 @   2 S\\ C.GIF\n";
+	std::string all;
+	for (const auto &e : fs::directory_iterator(t.path)) {
+		std::string n = e.path().filename().string();
+		if (n == "A.GIF")
+			all += a;
+		else if (n == " B.GIF")
+			all += "         13    2 x    2 @   2  B.GIF\n";
+	}
+	expect({" A.GIF", "   a.gif", " B.GIF", "B.GIF"},
+	       a + a + "BAD TARGET  B.GIF\nBAD TARGET B.GIF\n");
+	expect({"*.GIF"}, all);
+	expect({"  *.GIF"}, all);
+	expect({"S\\*", " S\\*.gif", "S\\ C.GIF", " S\\ c.gif"}, c + c + c + c);
+	expect({" S", "S\\C.GIF"}, "BAD TARGET  S\nBAD TARGET S\\C.GIF\n");
+	expect({"-f", " A.GIF", " S\\*"}, "A.GIF\nS\\ C.GIF\n");
 }
 
 TEST_F(Tavro, TargetsResolveIgnoringCase)

@@ -7,8 +7,14 @@
  *   TAVRO_FAULT_UNLINK=P    ... remove the file P,
  *   TAVRO_FAULT_CREATE=P    ... or create the empty file P.
  *   TAVRO_FAULT_OPEN=P      remove P just before the program opens it.
- *   TAVRO_FAULT_SHRINK=P:N  cut P to N bytes once its end was sought. */
+ *   TAVRO_FAULT_SHRINK=P:N  cut P to N bytes once its end was sought.
+ *   TAVRO_FAULT_FDOPEN=N    make the N-th fdopen fail for want of memory
+ *                           (0: none); at exit, say "HANDLE LEFT OPEN" on
+ *                           standard error if a handle that dup made and
+ *                           no stream took is still open. */
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,7 +74,52 @@ afterend(int whence)
 		abort();
 }
 
+int fdopens;   /* fdopen calls so far */
+int duped[16]; /* handles made by dup; -1 once a stream took one */
+size_t nduped;
+
+void
+checkhandles()
+{
+	static const char msg[] = "HANDLE LEFT OPEN\n";
+
+	for (size_t i = 0; i < nduped; i++)
+		if (duped[i] >= 0 && fcntl(duped[i], F_GETFD) != -1 &&
+		    write(2, msg, sizeof msg - 1) < 0)
+			abort();
+}
+
 } // namespace
+
+extern "C" int
+dup(int fd)
+{
+	int h = next<int (*)(int)>("dup")(fd);
+
+	if (h >= 0 && env("TAVRO_FAULT_FDOPEN") != nullptr &&
+	    nduped < sizeof duped / sizeof duped[0]) {
+		if (nduped == 0)
+			atexit(checkhandles);
+		duped[nduped++] = h;
+	}
+	return h;
+}
+
+extern "C" FILE *
+fdopen(int fd, const char *mode)
+{
+	const char *n = env("TAVRO_FAULT_FDOPEN");
+	FILE *fp = nullptr;
+
+	if (n != nullptr && ++fdopens == atoi(n))
+		errno = ENOMEM;
+	else
+		fp = next<FILE *(*)(int, const char *)>("fdopen")(fd, mode);
+	for (size_t i = 0; fp != nullptr && i < nduped; i++)
+		if (duped[i] == fd)
+			duped[i] = -1;
+	return fp;
+}
 
 extern "C" DIR *
 opendir(const char *name)

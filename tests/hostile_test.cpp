@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +197,47 @@ TEST_F(Hostile, OddNames)
 	       line("D\\with space.gif") + line("d\\with space.gif"));
 }
 
+/* A name with a control character, which no DOS name holds, could forge
+ * a line of a -f list or drive the terminal: such a name is never listed,
+ * and named as a target it is a bad target. Other bytes print as they
+ * stand. */
+TEST_F(Hostile, ControlCharactersInNames)
+{
+	const std::string evil[] = {
+	    "OK.GIF\nEVIL.GIF", "ESC\x1b[2J.GIF", "CR\rX.GIF",   "TAB\t.GIF",
+	    "DEL\x7f.GIF",      "\x01.GIF",       "END.GIF\x1f",
+	};
+	const std::string fine[] = {"OK.GIF", "EVIL.GIF",
+	                            "\xc3\xa9t\xc3\xa9.GIF", "\xff\x80~.GIF",
+	                            " !.GIF"};
+	std::map<std::string, std::string> plain, lines, paths;
+	for (const std::string &n : evil)
+		put("D/" + n);
+	for (const std::string &n : fine) {
+		put("D/" + n);
+		plain[n] = line(n);
+		lines[n] = line("D\\" + n);
+		paths[n] = "D\\" + n + "\n";
+	}
+	Outcome o = run_in(t.at("D"), program(TAVRO_BIN), {"*"});
+	EXPECT_EQ(o.out, inorder("D", plain));
+	EXPECT_EQ(o.err, "");
+	EXPECT_EQ(o.status, 0);
+	expect({"-s", "D\\*.GIF"}, inorder("D", lines));
+	o = run({"-f", "D\\*"}, TO_PIPE);
+	EXPECT_EQ(o.out, inorder("D", paths));
+	EXPECT_EQ(o.status, 0);
+	for (const std::string &n : evil) {
+		SCOPED_TRACE(testing::PrintToString(n));
+		std::string lower = n;
+		for (char &ch : lower)
+			ch = (char)tolower((unsigned char)ch);
+		expect({"D\\" + n, "d\\" + lower, "D\\OK.GIF"},
+		       "BAD TARGET D\\" + n + "\nBAD TARGET d\\" + lower +
+		           "\n" + line("D\\OK.GIF"));
+	}
+}
+
 /* Directories n deep, each named comp, below base, made one level at a
  * time: their whole path is longer than the host takes at once. */
 void
@@ -364,6 +406,85 @@ TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 	EXPECT_EQ(o.status, 0);
 }
 
+/* Every failure of the -f redirection ends with its one message and
+ * status 5, with nothing on standard output, and the duplicate handle is
+ * closed when no stream could be made on it. */
+TEST_F(Hostile, RedirectionThatFails)
+{
+	put("A.GIF");
+	const struct {
+		const char *redir; /* of the program's standard output */
+		Args args;
+		const char *fault; /* the fdopen that fails; 0: none */
+	} cases[] = {
+	    {"", {"-f", "A.GIF"}, "1"}, /* no memory for the stream */
+	    {"", {"-l", "-f", "-s", "A.GIF"}, "1"},
+	    {"", {"-f", "-f", "A.GIF"}, "2"},      /* only the second fails */
+	    {"1</dev/null", {"-f", "A.GIF"}, "0"}, /* open for reading */
+	    {"1</dev/null", {"-f", "-f", "A.GIF"}, "0"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args) + c.redir + " " +
+		             c.fault);
+		Args a = {"-c", std::string("exec \"$0\" \"$@\" ") + c.redir,
+		          TAVRO_BIN};
+		a.insert(a.end(), c.args.begin(), c.args.end());
+		Outcome o =
+		    run_in(t.path, "/bin/sh", a, TO_FILE, false,
+		           {"LD_PRELOAD=" FAULTS_LIB,
+		            "ASAN_OPTIONS=verify_asan_link_order=0",
+		            std::string("TAVRO_FAULT_FDOPEN=") + c.fault});
+		EXPECT_EQ(o.out, "");
+		EXPECT_EQ(o.err, "ERROR MODIFYING STDOUT\n");
+		EXPECT_EQ(o.status, 5);
+	}
+}
+
+/* -f opens the discard device and never makes one: where /dev/null is
+ * missing or not a character device, the redirection fails and nothing
+ * is created, truncated or written. Each case runs in a mount namespace
+ * of its own, with an empty /dev. */
+TEST_F(Hostile, DiscardDeviceIsNeverMade)
+{
+	put("A.GIF");
+	TempDir keep;
+	const std::string real = keep.at("null");
+	put_file(real);
+	const std::string prologue =
+	    "mount --bind /dev/null \"$1\" && mount -t tmpfs none /dev || "
+	    "exit 99\n";
+	Outcome o = run_in(t.path, "/usr/bin/unshare",
+	                   {"-rm", "sh", "-c", prologue, TAVRO_BIN, real});
+	if (o.status != 0)
+		GTEST_SKIP() << "no mount namespace here: " << o.err;
+	const struct {
+		const char *setup, *out;
+		int status;
+	} cases[] = {
+	    {"", "", 5},
+	    {"echo keep >/dev/null", "null\nkeep\n", 5},
+	    {"ln -s gone /dev/null", "null\n", 5},
+	    {"mkfifo /dev/null", "null\n", 5},
+	    {"mkdir /dev/null", "null\n", 5},
+	    /* The real device, for comparison. */
+	    {"touch /dev/null && mount --bind \"$1\" /dev/null",
+	     "A.GIF\nnull\n", 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.setup);
+		const std::string sh =
+		    prologue + c.setup +
+		    "\ntimeout 20 \"$0\" -f A.GIF; s=$?\n"
+		    "ls -A /dev; [ -f /dev/null ] && cat /dev/null\nexit $s\n";
+		o = run_in(t.path, "/usr/bin/unshare",
+		           {"-rm", "sh", "-c", sh, TAVRO_BIN, real});
+		EXPECT_EQ(o.out, c.out);
+		EXPECT_EQ(o.err,
+		          c.status == 0 ? "" : "ERROR MODIFYING STDOUT\n");
+		EXPECT_EQ(o.status, c.status);
+	}
+}
+
 TEST_F(Hostile, OutputThatCannotBeWritten)
 {
 	put("A.GIF");
@@ -517,9 +638,9 @@ TEST_F(Hostile, TruncationSweep)
 	EXPECT_GE(whole, fixtures.size());
 }
 
-/* Only reading: under every option nothing is opened for writing,
- * created, renamed or removed, except the discard device under -f, and
- * the special files are never opened at all. */
+/* Only reading: under every option nothing is created, renamed or
+ * removed, nothing is opened for writing except the discard device under
+ * -f, and the special files are never opened at all. */
 TEST_F(Hostile, NothingIsEverWritten)
 {
 	if (access("/usr/bin/strace", X_OK) != 0)
@@ -588,10 +709,11 @@ TEST_F(Hostile, NothingIsEverWritten)
 			            name == "openat2")
 			    << l;
 			opens++;
+			/* Not even the discard device is made. */
+			EXPECT_EQ(l.find("O_CREAT"), std::string::npos) << l;
+			EXPECT_EQ(l.find("O_TRUNC"), std::string::npos) << l;
 			bool writes = l.find("O_WRONLY") != std::string::npos ||
-			              l.find("O_RDWR") != std::string::npos ||
-			              l.find("O_CREAT") != std::string::npos ||
-			              l.find("O_TRUNC") != std::string::npos;
+			              l.find("O_RDWR") != std::string::npos;
 			bool null =
 			    l.find("\"/dev/null\"") != std::string::npos;
 			bool f = std::find(c.begin(), c.end(), "-f") != c.end();
