@@ -99,101 +99,190 @@ freelist(char **list)
 	free(list);
 }
 
+/* The search name and name pattern that take every name. */
+static const char ALLNAMES[] = "*.*";
+
+/* The four parts of a split path, in one block that drive owns. */
+struct parts {
+	char *drive; /* the block: drive, directory, name, extension */
+	char *dir, *name, *ext;
+	int wild; /* '*' or '?' in the name or the extension */
+};
+
+/* The strings of one search. The name pattern is either the target's own,
+ * joined, or the constant that takes every name; only the joined one is
+ * owned. */
+struct search {
+	char *prefix;        /* put before every name listed; owned */
+	char *joined;        /* the target's name and extension; owned */
+	const char *pattern; /* names accepted: joined or ALLNAMES */
+	char *spath;         /* what both passes search; owned */
+};
+
+static void
+freesearch(search *s)
+{
+	free(s->prefix);
+	free(s->joined);
+	free(s->spath);
+}
+
+/* Starts a host search on target, the separator and tail: 1 when it finds
+ * an ordinary file, 0 when not, -1 when memory ran out. The path searched
+ * goes to *path when path is not null (null there when memory ran out),
+ * else it is freed. */
+static int
+probe(const char *target, const char *tail, char **path)
+{
+	dos::ffblk ff;
+	char *s;
+	int found = -1;
+
+	if ((s = sepcat(target, tail)) != nullptr)
+		found = dos::findfirst(s, &ff, 0) == 0;
+	if (path != nullptr)
+		*path = s;
+	else
+		free(s);
+	return found;
+}
+
+/* Splits path into p. 0, or -1 when memory ran out. */
+static int
+splitpath(const char *path, parts *p)
+{
+	size_t n = strlen(path) + 1;
+
+	if (n > SIZE_MAX / 4 || (p->drive = (char *)malloc(4 * n)) == nullptr)
+		return -1;
+	p->dir = p->drive + n;
+	p->name = p->dir + n;
+	p->ext = p->name + n;
+	p->wild = dos::fnsplit(path, p->drive, p->dir, p->name, p->ext) &
+	          dos::WILDCARDS;
+	return 0;
+}
+
+/* Splits what the target lists: a drive alone its working directory's
+ * names, a directory that holds an ordinary file the names in it, anything
+ * else the target as typed. 0, or -1 when memory ran out. */
+static int
+splittarget(const char *target, parts *p)
+{
+	size_t n = strlen(target);
+	char *src;
+	int r;
+
+	if (n > 0 && target[n - 1] == ':')
+		src = dupcat(target, ALLNAMES);
+	else if (probe(target, ALLNAMES, &src) == 0) {
+		free(src);
+		return splitpath(target, p);
+	}
+	if (src == nullptr)
+		return -1;
+	r = splitpath(src, p);
+	free(src);
+	return r;
+}
+
+/* The directory prefix: drive and directory, with the host's separator
+ * behind a prefix of two or more characters that does not end in one or
+ * in a colon. Null when memory ran out. */
+static char *
+dirprefix(const parts *p)
+{
+	char *s, *t;
+	size_t n;
+
+	if ((s = dupcat(p->drive, p->dir)) == nullptr)
+		return nullptr;
+	n = strlen(s);
+	if (n < 2 || strchr("\\/:", s[n - 1]) != nullptr)
+		return s;
+	t = sepcat(s, "");
+	free(s);
+	return t;
+}
+
+/* Works out the search for target into s, which starts empty: 0, or -1
+ * when memory ran out, s then holding what was made so far. */
+static int
+setsearch(const char *target, search *s)
+{
+	parts p;
+	const char *sname = ALLNAMES;
+	int found = 0, r = -1;
+
+	if (splittarget(target, &p) != 0)
+		return -1;
+	if ((s->prefix = dirprefix(&p)) == nullptr)
+		goto done;
+	/* The wildcard flag is clear only for a target that is no drive and
+	 * whose probe with "*.*" found nothing. On either host "*" finds the
+	 * same entries as "*.*", so this probe finds one only when an
+	 * ordinary file came into the directory after that probe, or when
+	 * that probe's own search ran out of memory. The search then takes
+	 * every name that "*.*" takes, behind the prefix of the split. */
+	if (!p.wild && (found = probe(target, "*", nullptr)) < 0)
+		goto done;
+	if (found) {
+		s->pattern = ALLNAMES;
+	} else {
+		if ((s->joined = dupcat(p.name, p.ext)) == nullptr)
+			goto done;
+		s->pattern = s->joined;
+		if (!p.wild)
+			sname = s->joined;
+	}
+	if ((s->spath = dupcat(s->prefix, sname)) != nullptr)
+		r = 0;
+done:
+	free(p.drive);
+	return r;
+}
+
 static int
 accepted(const dos::ffblk *ff, const char *pattern)
 {
 	return ff->ff_name[0] != '.' && wcmatch(pattern, ff->ff_name);
 }
 
-/* The search path's directory is read twice, to count and then to fill a
- * list allocated once at its exact size. Counts are size_t, so a directory
- * of any size lists whole. */
-char **
-scand(const char *target)
+/* Counting pass: the number of names of the search that are accepted, in
+ * *count. 0, or -1 when the search finds nothing. */
+static int
+countpass(const search *s, size_t *count)
 {
 	dos::ffblk ff;
-	char *src = nullptr, *probe = nullptr, *prefix = nullptr;
-	char *pattern = nullptr, *sname = nullptr, *spath = nullptr;
-	char *drive = nullptr, *dir = nullptr, *name = nullptr, *ext = nullptr;
-	char **list = nullptr, *tmp;
-	size_t tlen = strlen(target), count = 0, next = 0, plen;
-	int wild, found;
 
-	/* A drive alone lists its working directory; anything else is first
-	 * tried as a directory. */
-	if (tlen > 0 && target[tlen - 1] == ':') {
-		src = dupcat(target, "*.*");
-	} else if ((probe = sepcat(target, "*.*")) != nullptr) {
-		if (dos::findfirst(probe, &ff, 0) == 0) {
-			src = probe;
-		} else {
-			free(probe);
-			src = dupcat(target, "");
-		}
-		probe = nullptr;
-	}
-	if (src == nullptr)
-		goto fail;
-
-	plen = strlen(src) + 1;
-	drive = (char *)malloc(plen);
-	dir = (char *)malloc(plen);
-	name = (char *)malloc(plen);
-	ext = (char *)malloc(plen);
-	if (drive == nullptr || dir == nullptr || name == nullptr ||
-	    ext == nullptr)
-		goto fail;
-	wild = dos::fnsplit(src, drive, dir, name, ext) & dos::WILDCARDS;
-	free(src);
-	src = nullptr;
-
-	if ((prefix = dupcat(drive, dir)) == nullptr)
-		goto fail;
-	plen = strlen(prefix);
-	if (plen >= 2 && strchr("\\/:", prefix[plen - 1]) == nullptr) {
-		if ((tmp = sepcat(prefix, "")) == nullptr)
-			goto fail;
-		free(prefix);
-		prefix = tmp;
-	}
-
-	if (wild) {
-		pattern = dupcat(name, ext);
-		sname = dupcat("*.*", "");
-	} else {
-		if ((probe = sepcat(target, "*")) == nullptr)
-			goto fail;
-		found = dos::findfirst(probe, &ff, 0) == 0;
-		free(probe);
-		probe = nullptr;
-		if (!found) {
-			pattern = dupcat(name, ext);
-			sname =
-			    pattern == nullptr ? nullptr : dupcat(pattern, "");
-		} else {
-			pattern = dupcat("*.*", "");
-			sname = dupcat("*.*", "");
-		}
-	}
-	if (pattern == nullptr || sname == nullptr ||
-	    (spath = dupcat(prefix, sname)) == nullptr)
-		goto fail;
-
-	if (dos::findfirst(spath, &ff, 0) != 0)
-		goto fail;
+	*count = 0;
+	if (dos::findfirst(s->spath, &ff, 0) != 0)
+		return -1;
 	do {
-		if (accepted(&ff, pattern))
-			count++;
+		if (accepted(&ff, s->pattern))
+			(*count)++;
 	} while (dos::findnext(&ff) == 0);
+	return 0;
+}
+
+/* Filling pass: a new list of the first count names that a new search
+ * accepts, each behind the prefix. It stops reading once the list is full.
+ * Null when the search ends before that or memory ran out. */
+static char **
+fillpass(const search *s, size_t count)
+{
+	dos::ffblk ff;
+	char **list;
+	size_t next = 0;
 
 	if (count + 1 > SIZE_MAX / sizeof *list ||
 	    (list = (char **)calloc(count + 1, sizeof *list)) == nullptr)
-		goto fail;
-	if (dos::findfirst(spath, &ff, 0) != 0)
+		return nullptr;
+	if (dos::findfirst(s->spath, &ff, 0) != 0)
 		goto fail;
 	while (next < count) {
-		if (accepted(&ff, pattern)) {
-			if ((list[next] = dupcat(prefix, ff.ff_name)) ==
+		if (accepted(&ff, s->pattern)) {
+			if ((list[next] = dupcat(s->prefix, ff.ff_name)) ==
 			    nullptr)
 				goto fail;
 			if (++next == count)
@@ -202,21 +291,25 @@ scand(const char *target)
 		if (dos::findnext(&ff) != 0)
 			goto fail;
 	}
-	goto done;
-
+	return list;
 fail:
 	freelist(list);
-	list = nullptr;
-done:
-	free(src);
-	free(drive);
-	free(dir);
-	free(name);
-	free(ext);
-	free(prefix);
-	free(pattern);
-	free(sname);
-	free(spath);
+	return nullptr;
+}
+
+/* The search path's directory is read twice, to count and then to fill a
+ * list allocated once at its exact size. Counts are size_t, so a directory
+ * of any size lists whole. */
+char **
+scand(const char *target)
+{
+	search s = {};
+	char **list = nullptr;
+	size_t count;
+
+	if (setsearch(target, &s) == 0 && countpass(&s, &count) == 0)
+		list = fillpass(&s, count);
+	freesearch(&s);
 	return list;
 }
 

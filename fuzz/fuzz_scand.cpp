@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <sys/socket.h>
@@ -29,18 +30,24 @@ touch(const std::string &name)
 static void
 removetree()
 {
-	std::string cmd = "rm -rf '" + tree + "'";
+	std::error_code ec;
 
-	if (!tree.empty() && system(cmd.c_str()) != 0)
-		perror("rm");
+	/* The temporary directory's name may hold any character: no shell. */
+	if (!tree.empty() &&
+	    std::filesystem::remove_all(tree, ec) == (std::uintmax_t)-1)
+		fprintf(stderr, "remove %s: %s\n", tree.c_str(),
+		        ec.message().c_str());
 }
 
 extern "C" int
 LLVMFuzzerInitialize(int *, char ***)
 {
-	char tmpl[] = "/tmp/tavro-fuzz.XXXXXX";
+	/* In the host's temporary directory, which TMPDIR names. */
+	std::string tmpl =
+	    (std::filesystem::temp_directory_path() / "tavro-fuzz.XXXXXX")
+	        .string();
 
-	if (mkdtemp(tmpl) == nullptr)
+	if (mkdtemp(tmpl.data()) == nullptr)
 		abort();
 	tree = tmpl;
 	atexit(removetree);
