@@ -54,15 +54,8 @@ const char kUsage[] =
 
 const char kSep[] = "        ----------\n";
 
-/* A 13-byte header, all that the listing without -l reads. */
-Bytes
-header(unsigned w, unsigned h, unsigned packed, unsigned bg = 0,
-       unsigned reserved = 0, const char *sig = "GIF87a")
-{
-	Bytes b;
-	gifgen::sdesc(b, w, h, packed, bg, reserved, sig);
-	return b;
-}
+/* A 13-byte header is all that the listing without -l reads. */
+using gifgen::header;
 
 class Tavro : public testing::Test
 {
@@ -536,24 +529,11 @@ TEST_F(Tavro, SizesOfTwoGibibytesAndMore)
 /* The worked examples: a whole block of output each, byte for byte. */
 TEST_F(Tavro, WorkedExamples)
 {
-	Bytes a = header(320, 200, 0xF7);
-	gifgen::colmap(a, 256);
-	gifgen::idesc(a, 0, 0, 320, 200, 0x07);
-	gifgen::chain(a, 8, {160});
-	gifgen::term(a);
+	Bytes a = example_a();
 	ASSERT_EQ(a.size(), 955u);
 	put("PICS/A.GIF", a);
 
-	Bytes b = header(640, 480, 0xB3);
-	gifgen::colmap(b, 16);
-	gifgen::ext(b, 254, {20});
-	gifgen::idesc(b, 100, 50, 200, 150, 0xC7);
-	gifgen::colmap(b, 256);
-	gifgen::chain(b, 8, {50, 50});
-	gifgen::idesc(b, 0, 0, 640, 480, 0x03);
-	gifgen::chain(b, 4, {9});
-	gifgen::term(b);
-	b.insert(b.end(), {1, 2, 3});
+	Bytes b = example_b();
 	ASSERT_EQ(b.size(), 993u);
 	put("PICS/B.GIF", b);
 
@@ -580,104 +560,80 @@ struct WalkCase {
 	const char *walk; /* the lines between summary and separator */
 };
 
-Bytes
-cat(std::initializer_list<Bytes> parts)
-{
-	Bytes b;
-	for (const Bytes &p : parts)
-		b.insert(b.end(), p.begin(), p.end());
-	return b;
-}
+using gifgen::cat;
+using gifgen::piece;
 
-Bytes
-map16()
-{
-	Bytes b;
-	gifgen::colmap(b, 16);
-	return b;
-}
+const Bytes kMap16 = piece(gifgen::colmap, 16);
 
-Bytes
-img(unsigned left, unsigned top, unsigned w, unsigned h, unsigned packed,
-    unsigned code, const std::vector<unsigned> &counts)
-{
-	Bytes b;
-	gifgen::idesc(b, left, top, w, h, packed);
-	if (packed & 0x80)
-		gifgen::colmap(b, 1u << ((packed & 7) + 1));
-	gifgen::chain(b, code, counts);
-	return b;
-}
-
-Bytes
-extb(unsigned func, const std::vector<unsigned> &counts)
-{
-	Bytes b;
-	gifgen::ext(b, func, counts);
-	return b;
-}
-
-const Bytes kTerm = {';'};
+const Bytes kTerm = piece(gifgen::term);
 
 const WalkCase kWalkCases[] = {
     {"global map cut short", Bytes(47, 1),
      "        ERROR READING GLOBAL COLOR MAP\n"},
-    {"nothing behind the global map", map16(), "        UNEXPECTED EOF!\n"},
-    {"junk only", cat({map16(), Bytes{0, 1, 2, 0xFF}}),
+    {"nothing behind the global map", kMap16, "        UNEXPECTED EOF!\n"},
+    {"junk only", cat({kMap16, Bytes{0, 1, 2, 0xFF}}),
      "        UNEXPECTED EOF!\n"},
-    {"image descriptor cut", cat({map16(), Bytes{',', 1, 2, 3, 4, 5}}),
+    {"image descriptor cut", cat({kMap16, Bytes{',', 1, 2, 3, 4, 5}}),
      "        ERROR IN IMAGE DESCRIPTOR\n"},
     {"local map cut",
-     cat({map16(), dropped(img(0, 0, 4, 4, 0x87, 8, {}), 300)}),
+     cat({kMap16,
+          dropped(piece(gifgen::rawimage, 0, 0, 4, 4, 0x87, 8, {}), 300)}),
      "        ERROR IN LOCAL COLOR MAP\n"},
     {"local map short by one",
-     cat({map16(), dropped(img(0, 0, 4, 4, 0x81, 2, {}), 3)}),
+     cat({kMap16,
+          dropped(piece(gifgen::rawimage, 0, 0, 4, 4, 0x81, 2, {}), 3)}),
      "        ERROR IN LOCAL COLOR MAP\n"},
     {"image data cut inside a sub-block",
-     cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {10, 10}), 6)}),
+     cat({kMap16,
+          dropped(piece(gifgen::rawimage, 0, 0, 4, 4, 0, 2, {10, 10}), 6)}),
      "        ERROR IN IMAGE\n"},
     {"image chain without its end",
-     cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {10, 10}), 1)}),
+     cat({kMap16,
+          dropped(piece(gifgen::rawimage, 0, 0, 4, 4, 0, 2, {10, 10}), 1)}),
      "        ERROR IN IMAGE\n"},
     {"image without code byte",
-     cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {}), 2)}),
+     cat({kMap16, dropped(piece(gifgen::rawimage, 0, 0, 4, 4, 0, 2, {}), 2)}),
      "        ERROR IN IMAGE\n"},
-    {"extension cut", cat({map16(), dropped(extb(1, {30}), 10)}),
+    {"extension cut", cat({kMap16, dropped(piece(gifgen::ext, 1, {30}), 10)}),
      "        ERROR IN EXTENSION BLOCK\n"},
-    {"extension without function code", cat({map16(), Bytes{'!'}}),
+    {"extension without function code", cat({kMap16, Bytes{'!'}}),
      "        ERROR IN EXTENSION BLOCK\n"},
     {"empty chains",
-     cat({map16(), extb(0, {}), img(0, 0, 1, 1, 0, 2, {}), kTerm}),
+     cat({kMap16, piece(gifgen::ext, 0, {}),
+          piece(gifgen::rawimage, 0, 0, 1, 1, 0, 2, {}), kTerm}),
      "        Extension: func   0         0BY     0BL\n"
      "        GS        0BY     0BL C2    1 x    1 @  16    0L    0T\n"
      "        GIF terminator\n"},
     {"local count, then the screen's",
-     cat({map16(), img(1, 2, 3, 4, 0x87, 8, {5}), img(0, 0, 8, 8, 0x45, 2, {1}),
-          img(0, 0, 8, 8, 0x80, 2, {1}), kTerm}),
+     cat({kMap16, piece(gifgen::rawimage, 1, 2, 3, 4, 0x87, 8, {5}),
+          piece(gifgen::rawimage, 0, 0, 8, 8, 0x45, 2, {1}),
+          piece(gifgen::rawimage, 0, 0, 8, 8, 0x80, 2, {1}), kTerm}),
      "        LS        5BY     1BL C8    3 x    4 @ 256    1L    2T\n"
      "        GI        1BY     1BL C2    8 x    8 @  16    0L    0T\n"
      "        LS        1BY     1BL C2    8 x    8 @   2    0L    0T\n"
      "        GIF terminator\n"},
-    {"one extra character", cat({map16(), kTerm, Bytes{0}}),
+    {"one extra character", cat({kMap16, kTerm, Bytes{0}}),
      "        GIF terminator and 1 extra characters\n"},
-    {"several extra characters", cat({map16(), kTerm, Bytes(17, ';')}),
+    {"several extra characters", cat({kMap16, kTerm, Bytes(17, ';')}),
      "        GIF terminator and 17 extra characters\n"},
     {"bytes between blocks skipped",
-     cat({map16(), Bytes{0, 0xFF, 'x'}, extb(255, {255, 1}), Bytes{'G', 0},
-          kTerm}),
+     cat({kMap16, Bytes{0, 0xFF, 'x'}, piece(gifgen::ext, 255, {255, 1}),
+          Bytes{'G', 0}, kTerm}),
      "        Extension: func 255       256BY     2BL\n"
      "        GIF terminator\n"},
     {"stray terminator ends the walk",
-     cat({map16(), extb(1, {2}), Bytes{7, ';'}, img(0, 0, 1, 1, 0, 2, {1}),
-          kTerm}),
+     cat({kMap16, piece(gifgen::ext, 1, {2}), Bytes{7, ';'},
+          piece(gifgen::rawimage, 0, 0, 1, 1, 0, 2, {1}), kTerm}),
      "        Extension: func   1         2BY     1BL\n"
      "        GIF terminator and 15 extra characters\n"},
     {"stray separator starts an image",
-     cat({map16(), Bytes{0, ',', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kTerm}),
+     cat({kMap16, Bytes{0, ',', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kTerm}),
      "        GS        0BY     0BL C0    0 x    0 @  16    0L    0T\n"
      "        GIF terminator\n"},
     {"wide values push columns",
-     cat({map16(), img(40000, 65535, 65535, 32768, 0, 12, {}), kTerm}),
+     cat({kMap16,
+          piece(gifgen::rawimage, 40000, 65535, 65535, 32768, 0, 12, {}),
+          kTerm}),
      "        GS        0BY     0BL C12 65535 x 32768 @  16 40000L 65535T\n"
      "        GIF terminator\n"},
 };

@@ -31,13 +31,7 @@ namespace
 
 const std::string kSep = "        ----------\n";
 
-Bytes
-header(unsigned w, unsigned h, unsigned packed)
-{
-	Bytes b;
-	gifgen::sdesc(b, w, h, packed);
-	return b;
-}
+using gifgen::header;
 
 /* The line a 13-byte header of 8 x 8 and 2 colors gives for path. */
 std::string
@@ -533,21 +527,8 @@ TEST_F(Hostile, ClosedPipeEndsQuietly)
 TEST_F(Hostile, TruncationSweep)
 {
 	std::vector<Bytes> fixtures(4);
-	gifgen::sdesc(fixtures[0], 320, 200, 0xF7);
-	gifgen::colmap(fixtures[0], 256);
-	gifgen::idesc(fixtures[0], 0, 0, 320, 200, 0x07);
-	gifgen::chain(fixtures[0], 8, {160});
-	gifgen::term(fixtures[0]);
-	gifgen::sdesc(fixtures[1], 640, 480, 0xB3);
-	gifgen::colmap(fixtures[1], 16);
-	gifgen::ext(fixtures[1], 254, {20});
-	gifgen::idesc(fixtures[1], 100, 50, 200, 150, 0xC7);
-	gifgen::colmap(fixtures[1], 256);
-	gifgen::chain(fixtures[1], 8, {50, 50});
-	gifgen::idesc(fixtures[1], 0, 0, 640, 480, 0x03);
-	gifgen::chain(fixtures[1], 4, {9});
-	gifgen::term(fixtures[1]);
-	fixtures[1].insert(fixtures[1].end(), {1, 2, 3});
+	fixtures[0] = example_a();
+	fixtures[1] = example_b();
 	gifgen::sdesc(fixtures[2], 32, 32, 0x00);
 	gifgen::image(fixtures[2], 0, 0, 32, 32, 1, true, false);
 	gifgen::ext(fixtures[2], 1, {});

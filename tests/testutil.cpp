@@ -63,6 +63,35 @@ WorkDir::~WorkDir()
 }
 
 gifgen::Bytes
+example_a()
+{
+	gifgen::Bytes b = gifgen::header(320, 200, 0xF7);
+
+	gifgen::colmap(b, 256);
+	gifgen::idesc(b, 0, 0, 320, 200, 0x07);
+	gifgen::chain(b, 8, {160});
+	gifgen::term(b);
+	return b;
+}
+
+gifgen::Bytes
+example_b()
+{
+	gifgen::Bytes b = gifgen::header(640, 480, 0xB3);
+
+	gifgen::colmap(b, 16);
+	gifgen::ext(b, 254, {20});
+	gifgen::idesc(b, 100, 50, 200, 150, 0xC7);
+	gifgen::colmap(b, 256);
+	gifgen::chain(b, 8, {50, 50});
+	gifgen::idesc(b, 0, 0, 640, 480, 0x03);
+	gifgen::chain(b, 4, {9});
+	gifgen::term(b);
+	b.insert(b.end(), {1, 2, 3});
+	return b;
+}
+
+gifgen::Bytes
 dropped(gifgen::Bytes b, size_t n)
 {
 	b.erase(b.end() - (long)n, b.end());

@@ -30,6 +30,13 @@ struct WorkDir : TempDir {
 	~WorkDir();
 };
 
+/* The two files of the worked examples of a listing: A.GIF (955 bytes), a
+ * 256-color screen with one image; B.GIF (993 bytes), a 16-color screen
+ * with a comment, an interlaced image with a local map, a second image, and
+ * 3 bytes behind the terminator. */
+gifgen::Bytes example_a();
+gifgen::Bytes example_b();
+
 /* The bytes without their last n. */
 gifgen::Bytes dropped(gifgen::Bytes b, size_t n);
 
