@@ -10,7 +10,6 @@
 #include <filesystem>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -214,22 +213,16 @@ TEST_F(Scand, MoreThanSixteenBitsOfNames)
 
 TEST(DeviceQueries, Handles)
 {
-	TempDir t;
-	int fds[2], master, slave;
-	ASSERT_EQ(pipe(fds), 0);
-	ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-	int file = open(t.at("f").c_str(), O_RDWR | O_CREAT, 0644);
-	int null = open("/dev/null", O_RDWR);
-	ASSERT_GE(file, 0);
-	ASSERT_GE(null, 0);
+	Handles h;
+	ASSERT_TRUE(h.ok());
 	struct {
 		const char *what;
 		int fd;
 		int16_t display, keybd;
 	} cases[] = {
-	    {"terminal", slave, 2, 1},       {"regular file", file, 0, 0},
-	    {"pipe read end", fds[0], 0, 0}, {"pipe write end", fds[1], 0, 0},
-	    {"discard device", null, 0, 0},  {"not open", 999, 0, 0},
+	    {"terminal", h.slave, 2, 1},      {"regular file", h.file, 0, 0},
+	    {"pipe read end", h.rd, 0, 0},    {"pipe write end", h.wr, 0, 0},
+	    {"discard device", h.null, 0, 0}, {"not open", 999, 0, 0},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -237,13 +230,12 @@ TEST(DeviceQueries, Handles)
 		EXPECT_EQ(iskeybd((int16_t)c.fd), c.keybd);
 	}
 	/* The console's bits belong to the device, whatever the direction. */
-	int ro = open(ttyname(slave), O_RDONLY | O_NOCTTY);
+	int ro = open(ttyname(h.slave), O_RDONLY | O_NOCTTY);
 	ASSERT_GE(ro, 0);
 	EXPECT_EQ(isdisplay((int16_t)ro), 2);
 	EXPECT_EQ(iskeybd((int16_t)ro), 1);
-	for (int fd : {fds[0], fds[1], master, slave, file, null, ro})
-		close(fd);
-	EXPECT_EQ(isdisplay((int16_t)file), 0);
+	close(ro);
+	EXPECT_EQ(isdisplay((int16_t)h.closefile()), 0);
 	EXPECT_EQ(iskeybd(-1), 0);
 }
 

@@ -13,7 +13,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pty.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -539,25 +538,16 @@ TEST(Dos, FdopenAppendOnAnyWritableHandle)
 
 TEST(Dos, IoctlDeviceWord)
 {
-	TempDir t;
-	int fds[2], master, slave;
-	ASSERT_EQ(pipe(fds), 0);
-	ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-	int file = open(t.at("f").c_str(), O_RDWR | O_CREAT, 0644);
-	int null = open("/dev/null", O_WRONLY);
-	ASSERT_GE(file, 0);
-	ASSERT_GE(null, 0);
+	Handles h;
+	ASSERT_TRUE(h.ok());
 
-	EXPECT_EQ(dos::ioctl(slave, 0), 0x83);
-	EXPECT_EQ(dos::ioctl(null, 0), 0x80);
-	EXPECT_EQ(dos::ioctl(file, 0), 0x02);
-	EXPECT_EQ(dos::ioctl(fds[0], 0), 0x02);
-	EXPECT_EQ(dos::ioctl(fds[1], 0), 0x02);
-	EXPECT_EQ(dos::ioctl(file, 1), -1);
-	close(file);
-	EXPECT_EQ(dos::ioctl(file, 0), -1);
-	for (int fd : {fds[0], fds[1], master, slave, null})
-		close(fd);
+	EXPECT_EQ(dos::ioctl(h.slave, 0), 0x83);
+	EXPECT_EQ(dos::ioctl(h.null, 0), 0x80);
+	EXPECT_EQ(dos::ioctl(h.file, 0), 0x02);
+	EXPECT_EQ(dos::ioctl(h.rd, 0), 0x02);
+	EXPECT_EQ(dos::ioctl(h.wr, 0), 0x02);
+	EXPECT_EQ(dos::ioctl(h.file, 1), -1);
+	EXPECT_EQ(dos::ioctl(h.closefile(), 0), -1);
 }
 
 TEST(Dos, GetdfreeExpressesTheWorkingFileSystem)

@@ -344,9 +344,8 @@ TEST_F(Tavro, ErrorReadingCurrentDirectory)
 
 TEST_F(Tavro, ErrorOpeningFile)
 {
-	TempDir bin;
-	std::string prog = unprivileged(program(TAVRO_BIN), bin);
-	if (prog.empty())
+	Unprivileged u(TAVRO_BIN);
+	if (u.prog.empty())
 		GTEST_SKIP() << "the program cannot run unprivileged here";
 	put("A.GIF", header(320, 200, 0xB3));
 	put("LOCKED.GIF", header(320, 200, 0xB3));
@@ -354,7 +353,7 @@ TEST_F(Tavro, ErrorOpeningFile)
 	ASSERT_EQ(chmod(t.at("LOCKED.GIF").c_str(), 0), 0);
 	ASSERT_EQ(chmod(t.at("A_LONGER_LOCKED_NAME.GIF").c_str(), 0), 0);
 	ASSERT_EQ(chmod(t.path.c_str(), 0755), 0);
-	Outcome o = run_in(t.path, prog,
+	Outcome o = run_in(t.path, u.prog,
 	                   {"LOCKED.GIF", "A.GIF", "A_LONGER_LOCKED_NAME.GIF"},
 	                   TO_FILE, true);
 	EXPECT_EQ(o.out, "   LOCKED.GIF           : ERROR OPENING FILE\n"

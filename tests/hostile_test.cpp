@@ -134,9 +134,8 @@ TEST_F(Hostile, SpecialFilesAreNeverListed)
 
 TEST_F(Hostile, PermissionsThatBite)
 {
-	TempDir bin;
-	std::string prog = unprivileged(program(TAVRO_BIN), bin);
-	if (prog.empty())
+	Unprivileged u(TAVRO_BIN);
+	if (u.prog.empty())
 		GTEST_SKIP() << "the program cannot run unprivileged here";
 	put("NOSEARCH/A.GIF");
 	put("NOREAD/A.GIF");
@@ -145,7 +144,7 @@ TEST_F(Hostile, PermissionsThatBite)
 	ASSERT_EQ(chmod(t.at("NOSEARCH").c_str(), 0644), 0);
 	ASSERT_EQ(chmod(t.at("NOREAD").c_str(), 0), 0);
 	/* Root ignores permission bits: those runs drop to an ordinary user. */
-	Outcome o = run_in(t.path, prog,
+	Outcome o = run_in(t.path, u.prog,
 	                   {"NOSEARCH", "NOREAD", "NOREAD\\A.GIF", "OPEN.GIF"},
 	                   TO_FILE, true);
 	EXPECT_EQ(o.out, w("   NOSEARCH|A.GIF       : ERROR OPENING FILE\n"
