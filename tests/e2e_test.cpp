@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "depend.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -1235,12 +1236,23 @@ namespace
 {
 
 /* The device and disk queries over real handles, through a program that
- * asks them: standard input is the discard device in every run. */
+ * asks them: standard input is the discard device in every run. A native
+ * program answers for the working directory's file system as dfree does
+ * in this test; the run is taken again until the answer here was the
+ * same before and after it, since another process may write meanwhile. */
 TEST(DeviceQueries, ThroughAProgram)
 {
-	TempDir t;
+	WorkDir t;
 	const std::string devq = program(DEVQ_BIN);
-	Outcome o = run_in(t.path, devq, {"", "c:", "C:\\", "Q:", "a:"});
+	const bool native = devq == DEVQ_BIN;
+	Outcome o;
+	int32_t before = -2, after = -1;
+	for (int i = 0; i < 100 && before != after; i++) {
+		before = dfree("");
+		o = run_in(t.path, devq, {"", "c:", "C:\\", "Q:", "a:"});
+		after = native ? dfree("") : before;
+	}
+	ASSERT_EQ(before, after) << "free space never still";
 	EXPECT_EQ(o.status, 0);
 	std::istringstream in(o.out);
 	std::string l;
@@ -1248,18 +1260,27 @@ TEST(DeviceQueries, ThroughAProgram)
 	EXPECT_EQ(l, "isdisplay 0 0 0");
 	std::getline(in, l);
 	EXPECT_EQ(l, "iskeybd 0 0 0");
+	std::string answer;
 	for (const char *drive : {"\"\"", "\"c:\"", "\"C:\\\""}) {
 		SCOPED_TRACE(drive);
 		ASSERT_TRUE(std::getline(in, l));
 		std::string pre = std::string("dfree ") + drive + " ";
 		ASSERT_EQ(l.substr(0, pre.size()), pre);
-		long n = atol(l.substr(pre.size()).c_str());
-		EXPECT_GE(n, 0);
-		EXPECT_LE(n, 2147483647L);
+		if (answer.empty())
+			answer = l.substr(pre.size());
+		/* One drive: the same answer for each of its names. */
+		EXPECT_EQ(l.substr(pre.size()), answer);
+		if (native) {
+			EXPECT_EQ(l, pre + std::to_string(before));
+		}
 	}
+	ASSERT_FALSE(answer.empty());
+	ASSERT_EQ(answer.find_first_not_of("0123456789"), std::string::npos)
+	    << answer;
+	EXPECT_LE(std::stoll(answer), 2147483647LL);
 	std::getline(in, l);
 	EXPECT_EQ(l, "dfree \"Q:\" -1");
-	if (program(DEVQ_BIN) == DEVQ_BIN) {
+	if (native) {
 		/* On this host a: names no drive either. */
 		std::getline(in, l);
 		EXPECT_EQ(l, "dfree \"a:\" -1");

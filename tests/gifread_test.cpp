@@ -216,13 +216,27 @@ TEST(GifFindNext, Cases)
 	}
 }
 
+/* Behind a terminator with more bytes the stream stands behind the first
+ * of them, which the walk counts with the rest. */
 TEST(GifFindNext, ExtraCountBehindTerminator)
 {
-	FILE *fp = open_bytes({0x3B, 1, 2, 3});
-	ASSERT_NE(fp, nullptr);
-	ASSERT_EQ(GifFindNext(fp), GIF_TERMX);
-	EXPECT_EQ(4 - ftell(fp) + 1, 3);
-	fclose(fp);
+	const struct {
+		Bytes bytes;
+		long pos;
+	} cases[] = {
+	    {{0x3B, 1, 2, 3}, 2},
+	    {{0x3B, 0}, 2},
+	    {{0x3B, 0x3B, 0x3B}, 2},
+	    {{0x00, 0xFF, 0x3B, 0x2C, 0x21}, 4},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.bytes));
+		FILE *fp = open_bytes(c.bytes);
+		ASSERT_NE(fp, nullptr);
+		EXPECT_EQ(GifFindNext(fp), GIF_TERMX);
+		EXPECT_EQ(ftell(fp), c.pos);
+		fclose(fp);
+	}
 }
 
 struct IdescCase {
