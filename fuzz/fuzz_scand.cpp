@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <sys/socket.h>
@@ -38,9 +39,12 @@ removetree()
 extern "C" int
 LLVMFuzzerInitialize(int *, char ***)
 {
-	char tmpl[] = "/tmp/tavro-fuzz.XXXXXX";
+	/* The system's temporary directory: TMPDIR, or /tmp. */
+	std::string tmpl =
+	    (std::filesystem::temp_directory_path() / "tavro-fuzz.XXXXXX")
+	        .string();
 
-	if (mkdtemp(tmpl) == nullptr)
+	if (mkdtemp(tmpl.data()) == nullptr)
 		abort();
 	tree = tmpl;
 	atexit(removetree);

@@ -446,7 +446,9 @@ TEST_F(Hostile, DiscardDeviceIsNeverMade)
 	const std::string prologue =
 	    "mount --bind /dev/null \"$1\" && mount -t tmpfs none /dev || "
 	    "exit 99\n";
-	Outcome o = run_in(t.path, "/usr/bin/unshare",
+	if (access(UNSHARE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "unshare is not installed";
+	Outcome o = run_in(t.path, UNSHARE_BIN,
 	                   {"-rm", "sh", "-c", prologue, TAVRO_BIN, real});
 	if (o.status != 0)
 		GTEST_SKIP() << "no mount namespace here: " << o.err;
@@ -469,7 +471,7 @@ TEST_F(Hostile, DiscardDeviceIsNeverMade)
 		    prologue + c.setup +
 		    "\ntimeout 20 \"$0\" -f A.GIF; s=$?\n"
 		    "ls -A /dev; [ -f /dev/null ] && cat /dev/null\nexit $s\n";
-		o = run_in(t.path, "/usr/bin/unshare",
+		o = run_in(t.path, UNSHARE_BIN,
 		           {"-rm", "sh", "-c", sh, TAVRO_BIN, real});
 		EXPECT_EQ(o.out, c.out);
 		EXPECT_EQ(o.err,
@@ -623,7 +625,7 @@ TEST_F(Hostile, TruncationSweep)
  * -f, and the special files are never opened at all. */
 TEST_F(Hostile, NothingIsEverWritten)
 {
-	if (access("/usr/bin/strace", X_OK) != 0)
+	if (access(STRACE_BIN, X_OK) != 0)
 		GTEST_SKIP() << "strace is not installed";
 	specials("D");
 	put("A.GIF", header(8, 8, 0x80));
@@ -668,8 +670,8 @@ TEST_F(Hostile, NothingIsEverWritten)
 		args.insert(args.end(), c.begin(), c.end());
 		args.insert(args.end(), {".", "D", "S\\*", "D\\REAL.GIF"});
 		/* Leak checking cannot work under ptrace; other runs do it. */
-		Outcome o = run_in(t.path, "/usr/bin/strace", args, TO_FILE,
-		                   false, {"ASAN_OPTIONS=detect_leaks=0"});
+		Outcome o = run_in(t.path, STRACE_BIN, args, TO_FILE, false,
+		                   {"ASAN_OPTIONS=detect_leaks=0"});
 		if (o.status != 0 && o.status != 3 &&
 		    o.err.find("ptrace") != std::string::npos)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
