@@ -85,6 +85,32 @@ class Tavro : public testing::Test
 	{
 		return written(program(TAVRO_BIN), s);
 	}
+	struct Selection {
+		Args opts;
+		std::vector<std::string> listed; /* names of lines, in order */
+	};
+	/* Each selection's options before the targets list the lines of
+	 * the files it names; with after set, behind them too. */
+	void expect_selected(const std::vector<Selection> &cases,
+	                     const Args &targets,
+	                     const std::map<std::string, std::string> &lines,
+	                     bool after)
+	{
+		for (const Selection &c : cases) {
+			SCOPED_TRACE(testing::PrintToString(c.opts));
+			std::string want;
+			for (const std::string &n : c.listed)
+				want += lines.at(n);
+			Args args = c.opts;
+			args.insert(args.end(), targets.begin(), targets.end());
+			expect(args, want);
+			if (!after)
+				continue;
+			args = targets;
+			args.insert(args.end(), c.opts.begin(), c.opts.end());
+			expect(args, want);
+		}
+	}
 };
 
 TEST_F(Tavro, BadOptionsShowUsage)
@@ -133,10 +159,7 @@ const std::map<std::string, std::string> kSelectLines = {
 TEST_F(Select, Selections)
 {
 	const Args targets = {"C2.GIF", "C16.GIF", "C256.GIF", "WIDE.GIF"};
-	const struct {
-		Args opts;
-		std::vector<std::string> listed;
-	} cases[] = {
+	const std::vector<Selection> cases = {
 	    {{}, {"C2.GIF", "C16.GIF", "C256.GIF", "WIDE.GIF"}},
 	    {{"-c16"}, {"C16.GIF"}},
 	    {{"-C16abc"}, {"C16.GIF"}},
@@ -155,19 +178,8 @@ TEST_F(Select, Selections)
 	    {{"-wg50", "-wl400"}, {}},
 	    {{"-w100", "-w320"}, {"C16.GIF"}},
 	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(testing::PrintToString(c.opts));
-		std::string want;
-		for (const std::string &n : c.listed)
-			want += kSelectLines.at(n);
-		Args args = c.opts;
-		args.insert(args.end(), targets.begin(), targets.end());
-		expect(args, want);
-		/* Options after the targets apply to every target. */
-		args = targets;
-		args.insert(args.end(), c.opts.begin(), c.opts.end());
-		expect(args, want);
-	}
+	/* Options after the targets apply to every target. */
+	expect_selected(cases, targets, kSelectLines, true);
 }
 
 TEST_F(Select, FailedSelectionIsSilentEvenWithShow)
@@ -832,10 +844,7 @@ TEST_F(V89, Selections)
 	    {"WIDE89.GIF", " G       13 40000 x 32768 @   4 WIDE89.GIF\n"},
 	};
 	const Args targets = {"A87.GIF", "N89.GIF", "N256.GIF", "WIDE89.GIF"};
-	const struct {
-		Args opts;
-		std::vector<std::string> listed;
-	} cases[] = {
+	const std::vector<Selection> cases = {
 	    {{"-9"}, {"A87.GIF", "N89.GIF", "N256.GIF", "WIDE89.GIF"}},
 	    {{"-9", "-c256"}, {"N256.GIF"}},
 	    {{"-9", "-cl16"}, {"N89.GIF", "WIDE89.GIF"}},
@@ -849,15 +858,7 @@ TEST_F(V89, Selections)
 	    {{"-cl256"}, {"A87.GIF"}},
 	    {{"-wg10"}, {"A87.GIF"}},
 	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(testing::PrintToString(c.opts));
-		std::string want;
-		for (const std::string &n : c.listed)
-			want += lines.at(n);
-		Args args = c.opts;
-		args.insert(args.end(), targets.begin(), targets.end());
-		expect(args, want);
-	}
+	expect_selected(cases, targets, lines, false);
 }
 
 TEST_F(V89, FrontEndListsGif89aToo)
