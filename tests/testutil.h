@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 /* testutil.h: fixtures shared by the tests: temporary directories, byte
- * streams and runs of the built program. */
+ * streams, the worked-example files, handles of each kind, and runs of the
+ * built program. */
 #ifndef TESTUTIL_H
 #define TESTUTIL_H
 
