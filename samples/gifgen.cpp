@@ -27,6 +27,16 @@ sdesc(Bytes &b, unsigned width, unsigned height, unsigned packed, unsigned bg,
 	b.push_back((unsigned char)reserved);
 }
 
+Bytes
+header(unsigned width, unsigned height, unsigned packed, unsigned bg,
+       unsigned reserved, const char *sig)
+{
+	Bytes b;
+
+	sdesc(b, width, height, packed, bg, reserved, sig);
+	return b;
+}
+
 void
 colmap(Bytes &b, unsigned entries)
 {
@@ -59,6 +69,16 @@ chain(Bytes &b, unsigned code, const std::vector<unsigned> &counts)
 			b.push_back((unsigned char)(i * 7 + 1));
 	}
 	b.push_back(0);
+}
+
+void
+rawimage(Bytes &b, unsigned left, unsigned top, unsigned width, unsigned height,
+         unsigned packed, unsigned code, const std::vector<unsigned> &counts)
+{
+	idesc(b, left, top, width, height, packed);
+	if (packed & 0x80)
+		colmap(b, 1u << ((packed & 7) + 1));
+	chain(b, code, counts);
 }
 
 void
@@ -288,6 +308,16 @@ unlzw(const Bytes &in, size_t pos, Bytes *pixels)
 		}
 		prev = code;
 	}
+}
+
+Bytes
+cat(std::initializer_list<Bytes> parts)
+{
+	Bytes b;
+
+	for (const Bytes &p : parts)
+		b.insert(b.end(), p.begin(), p.end());
+	return b;
 }
 
 bool

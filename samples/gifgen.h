@@ -5,7 +5,9 @@
 #ifndef GIFGEN_H
 #define GIFGEN_H
 
+#include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace gifgen
@@ -22,6 +24,10 @@ void word(Bytes &b, unsigned v);
 void sdesc(Bytes &b, unsigned width, unsigned height, unsigned packed,
            unsigned bg = 0, unsigned reserved = 0, const char *sig = "GIF87a");
 
+/* The 13 bytes that sdesc() writes, as bytes of their own. */
+Bytes header(unsigned width, unsigned height, unsigned packed, unsigned bg = 0,
+             unsigned reserved = 0, const char *sig = "GIF87a");
+
 /* A color map of the given number of entries (a gray ramp). */
 void colmap(Bytes &b, unsigned entries);
 
@@ -32,6 +38,12 @@ void idesc(Bytes &b, unsigned left, unsigned top, unsigned width,
 /* Code byte and a chain of sub-blocks of the given counts, ended by the
  * zero-length sub-block. The data bytes are arbitrary. */
 void chain(Bytes &b, unsigned code, const std::vector<unsigned> &counts);
+
+/* An image descriptor, the local color map that packed announces, and a
+ * chain of arbitrary data (no valid LZW), as chain() writes it. */
+void rawimage(Bytes &b, unsigned left, unsigned top, unsigned width,
+              unsigned height, unsigned packed, unsigned code,
+              const std::vector<unsigned> &counts);
 
 /* Extension introducer '!', function code and a chain. */
 void ext(Bytes &b, unsigned func, const std::vector<unsigned> &counts);
@@ -73,6 +85,21 @@ void image(Bytes &b, unsigned left, unsigned top, unsigned width,
 /* Decodes the LZW data of an image (code size byte and chain, as lzw()
  * writes it) into pixels; false when the data is not valid. */
 bool unlzw(const Bytes &in, size_t pos, Bytes *pixels);
+
+/* The parts one after the other. */
+Bytes cat(std::initializer_list<Bytes> parts);
+
+/* What one of the writers above appends, as bytes of their own:
+ * piece(chain, 2, {255, 1}). */
+template <typename... P>
+Bytes
+piece(void (*writer)(Bytes &, P...), std::type_identity_t<P>... args)
+{
+	Bytes b;
+
+	writer(b, args...);
+	return b;
+}
 
 /* Writes bytes to a file; false on failure. */
 bool save(const std::string &path, const Bytes &b);

@@ -13,7 +13,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pty.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -539,52 +538,114 @@ TEST(Dos, FdopenAppendOnAnyWritableHandle)
 
 TEST(Dos, IoctlDeviceWord)
 {
-	TempDir t;
-	int fds[2], master, slave;
-	ASSERT_EQ(pipe(fds), 0);
-	ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-	int file = open(t.at("f").c_str(), O_RDWR | O_CREAT, 0644);
-	int null = open("/dev/null", O_WRONLY);
-	ASSERT_GE(file, 0);
-	ASSERT_GE(null, 0);
+	Handles h;
+	ASSERT_TRUE(h.ok());
 
-	EXPECT_EQ(dos::ioctl(slave, 0), 0x83);
-	EXPECT_EQ(dos::ioctl(null, 0), 0x80);
-	EXPECT_EQ(dos::ioctl(file, 0), 0x02);
-	EXPECT_EQ(dos::ioctl(fds[0], 0), 0x02);
-	EXPECT_EQ(dos::ioctl(fds[1], 0), 0x02);
-	EXPECT_EQ(dos::ioctl(file, 1), -1);
-	close(file);
-	EXPECT_EQ(dos::ioctl(file, 0), -1);
-	for (int fd : {fds[0], fds[1], master, slave, null})
-		close(fd);
+	EXPECT_EQ(dos::ioctl(h.slave, 0), 0x83);
+	EXPECT_EQ(dos::ioctl(h.null, 0), 0x80);
+	EXPECT_EQ(dos::ioctl(h.file, 0), 0x02);
+	EXPECT_EQ(dos::ioctl(h.rd, 0), 0x02);
+	EXPECT_EQ(dos::ioctl(h.wr, 0), 0x02);
+	EXPECT_EQ(dos::ioctl(h.file, 1), -1);
+	EXPECT_EQ(dos::ioctl(h.closefile(), 0), -1);
 }
 
-TEST(Dos, GetdfreeExpressesTheWorkingFileSystem)
+/* The 16-bit expression of free space: 512-byte sectors, the smallest
+ * cluster of a power of two sectors (at most 32768) that holds the free
+ * space in 65535 clusters, and both counts capped at 65535. */
+TEST(Dos, DfexpressCases)
+{
+	const struct {
+		const char *what;
+		uint64_t avail, total; /* bytes */
+		dos::dfree want;
+	} cases[] = {
+	    {"nothing", 0, 0, {0, 0, 512, 1}},
+	    {"part of a sector", 511, 1023, {0, 1, 512, 1}},
+	    {"small", 1048576, 10485760, {2048, 20480, 512, 1}},
+	    {"65535 sectors", 33553920, 33553920, {65535, 65535, 512, 1}},
+	    {"65536 sectors", 33554432, 104857600, {32768, 65535, 512, 2}},
+	    {"65535 clusters of two",
+	     67107840,
+	     67107840,
+	     {65535, 65535, 512, 2}},
+	    {"a sector short of 65536 clusters",
+	     67108352,
+	     67108352,
+	     {65535, 65535, 512, 2}},
+	    {"65536 clusters of two",
+	     67108864,
+	     67108864,
+	     {32768, 32768, 512, 4}},
+	    {"total plays no part in the cluster",
+	     0,
+	     1ULL << 40,
+	     {0, 65535, 512, 1}},
+	    {"largest cluster",
+	     1ULL << 39,
+	     1ULL << 40,
+	     {32768, 65535, 512, 32768}},
+	    {"beyond the largest cluster",
+	     1ULL << 41,
+	     1ULL << 42,
+	     {65535, 65535, 512, 32768}},
+	    {"widest numbers",
+	     UINT64_MAX,
+	     UINT64_MAX,
+	     {65535, 65535, 512, 32768}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		dos::dfree df = {1, 2, 3, 4};
+		dos::dfexpress(c.avail, c.total, &df);
+		EXPECT_EQ(df.df_avail, c.want.df_avail);
+		EXPECT_EQ(df.df_total, c.want.df_total);
+		EXPECT_EQ(df.df_bsec, c.want.df_bsec);
+		EXPECT_EQ(df.df_sclus, c.want.df_sclus);
+	}
+}
+
+/* The expression of the working file system's free space, as statvfs
+ * gives it to this test. */
+dos::dfree
+expressed()
 {
 	struct statvfs vfs;
-	ASSERT_EQ(statvfs(".", &vfs), 0);
-	uint64_t sectors = (uint64_t)vfs.f_bavail * vfs.f_frsize / 512;
+	dos::dfree df = {0, 0, 0, 0xFFFF};
 
+	if (statvfs(".", &vfs) == 0)
+		dos::dfexpress((uint64_t)vfs.f_bavail * vfs.f_frsize,
+		               (uint64_t)vfs.f_blocks * vfs.f_frsize, &df);
+	return df;
+}
+
+bool
+same(const dos::dfree &a, const dos::dfree &b)
+{
+	return a.df_avail == b.df_avail && a.df_total == b.df_total &&
+	       a.df_bsec == b.df_bsec && a.df_sclus == b.df_sclus;
+}
+
+/* Drive 0 (the current one) and C: are the working file system. Another
+ * process may write meanwhile: the query is taken again until the file
+ * system's numbers were the same before and after it. */
+TEST(Dos, GetdfreeExpressesTheWorkingFileSystem)
+{
 	for (unsigned char drive : {0, 3}) {
 		SCOPED_TRACE((int)drive);
-		dos::dfree df = {};
-		dos::getdfree(drive, &df);
-		EXPECT_EQ(df.df_bsec, 512);
-		ASSERT_NE(df.df_sclus, 0xFFFF);
-		/* A power of two, and the smallest that fits 65535. */
-		EXPECT_EQ(df.df_sclus & (df.df_sclus - 1), 0);
-		EXPECT_LE(df.df_sclus, 32768);
-		if (df.df_sclus > 1) {
-			EXPECT_GT(sectors / (df.df_sclus / 2), 65535u);
+		dos::dfree df = {}, before, after;
+		for (int i = 0; i < 100; i++) {
+			before = expressed();
+			dos::getdfree(drive, &df);
+			after = expressed();
+			if (same(before, after))
+				break;
 		}
-		if (sectors / df.df_sclus <= 65535) {
-			EXPECT_NEAR((double)df.df_avail,
-			            (double)(sectors / df.df_sclus), 64);
-		} else {
-			EXPECT_EQ(df.df_avail, 65535);
-		}
-		EXPECT_GE(df.df_total, df.df_avail);
+		ASSERT_TRUE(same(before, after)) << "free space never still";
+		ASSERT_NE(before.df_sclus, 0xFFFF);
+		EXPECT_TRUE(same(df, before))
+		    << df.df_avail << " " << df.df_total << " " << df.df_bsec
+		    << " " << df.df_sclus;
 	}
 	for (unsigned char drive : {1, 2, 4, 26, 255}) {
 		SCOPED_TRACE((int)drive);

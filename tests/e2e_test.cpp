@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "depend.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -54,15 +55,8 @@ const char kUsage[] =
 
 const char kSep[] = "        ----------\n";
 
-/* A 13-byte header, all that the listing without -l reads. */
-Bytes
-header(unsigned w, unsigned h, unsigned packed, unsigned bg = 0,
-       unsigned reserved = 0, const char *sig = "GIF87a")
-{
-	Bytes b;
-	gifgen::sdesc(b, w, h, packed, bg, reserved, sig);
-	return b;
-}
+/* A 13-byte header is all that the listing without -l reads. */
+using gifgen::header;
 
 class Tavro : public testing::Test
 {
@@ -90,6 +84,32 @@ class Tavro : public testing::Test
 	std::string w(const std::string &s)
 	{
 		return written(program(TAVRO_BIN), s);
+	}
+	struct Selection {
+		Args opts;
+		std::vector<std::string> listed; /* names of lines, in order */
+	};
+	/* Each selection's options before the targets list the lines of
+	 * the files it names; with after set, behind them too. */
+	void expect_selected(const std::vector<Selection> &cases,
+	                     const Args &targets,
+	                     const std::map<std::string, std::string> &lines,
+	                     bool after)
+	{
+		for (const Selection &c : cases) {
+			SCOPED_TRACE(testing::PrintToString(c.opts));
+			std::string want;
+			for (const std::string &n : c.listed)
+				want += lines.at(n);
+			Args args = c.opts;
+			args.insert(args.end(), targets.begin(), targets.end());
+			expect(args, want);
+			if (!after)
+				continue;
+			args = targets;
+			args.insert(args.end(), c.opts.begin(), c.opts.end());
+			expect(args, want);
+		}
 	}
 };
 
@@ -139,10 +159,7 @@ const std::map<std::string, std::string> kSelectLines = {
 TEST_F(Select, Selections)
 {
 	const Args targets = {"C2.GIF", "C16.GIF", "C256.GIF", "WIDE.GIF"};
-	const struct {
-		Args opts;
-		std::vector<std::string> listed;
-	} cases[] = {
+	const std::vector<Selection> cases = {
 	    {{}, {"C2.GIF", "C16.GIF", "C256.GIF", "WIDE.GIF"}},
 	    {{"-c16"}, {"C16.GIF"}},
 	    {{"-C16abc"}, {"C16.GIF"}},
@@ -161,19 +178,8 @@ TEST_F(Select, Selections)
 	    {{"-wg50", "-wl400"}, {}},
 	    {{"-w100", "-w320"}, {"C16.GIF"}},
 	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(testing::PrintToString(c.opts));
-		std::string want;
-		for (const std::string &n : c.listed)
-			want += kSelectLines.at(n);
-		Args args = c.opts;
-		args.insert(args.end(), targets.begin(), targets.end());
-		expect(args, want);
-		/* Options after the targets apply to every target. */
-		args = targets;
-		args.insert(args.end(), c.opts.begin(), c.opts.end());
-		expect(args, want);
-	}
+	/* Options after the targets apply to every target. */
+	expect_selected(cases, targets, kSelectLines, true);
 }
 
 TEST_F(Select, FailedSelectionIsSilentEvenWithShow)
@@ -351,9 +357,8 @@ TEST_F(Tavro, ErrorReadingCurrentDirectory)
 
 TEST_F(Tavro, ErrorOpeningFile)
 {
-	TempDir bin;
-	std::string prog = unprivileged(program(TAVRO_BIN), bin);
-	if (prog.empty())
+	Unprivileged u(TAVRO_BIN);
+	if (u.prog.empty())
 		GTEST_SKIP() << "the program cannot run unprivileged here";
 	put("A.GIF", header(320, 200, 0xB3));
 	put("LOCKED.GIF", header(320, 200, 0xB3));
@@ -361,7 +366,7 @@ TEST_F(Tavro, ErrorOpeningFile)
 	ASSERT_EQ(chmod(t.at("LOCKED.GIF").c_str(), 0), 0);
 	ASSERT_EQ(chmod(t.at("A_LONGER_LOCKED_NAME.GIF").c_str(), 0), 0);
 	ASSERT_EQ(chmod(t.path.c_str(), 0755), 0);
-	Outcome o = run_in(t.path, prog,
+	Outcome o = run_in(t.path, u.prog,
 	                   {"LOCKED.GIF", "A.GIF", "A_LONGER_LOCKED_NAME.GIF"},
 	                   TO_FILE, true);
 	EXPECT_EQ(o.out, "   LOCKED.GIF           : ERROR OPENING FILE\n"
@@ -536,24 +541,11 @@ TEST_F(Tavro, SizesOfTwoGibibytesAndMore)
 /* The worked examples: a whole block of output each, byte for byte. */
 TEST_F(Tavro, WorkedExamples)
 {
-	Bytes a = header(320, 200, 0xF7);
-	gifgen::colmap(a, 256);
-	gifgen::idesc(a, 0, 0, 320, 200, 0x07);
-	gifgen::chain(a, 8, {160});
-	gifgen::term(a);
+	Bytes a = example_a();
 	ASSERT_EQ(a.size(), 955u);
 	put("PICS/A.GIF", a);
 
-	Bytes b = header(640, 480, 0xB3);
-	gifgen::colmap(b, 16);
-	gifgen::ext(b, 254, {20});
-	gifgen::idesc(b, 100, 50, 200, 150, 0xC7);
-	gifgen::colmap(b, 256);
-	gifgen::chain(b, 8, {50, 50});
-	gifgen::idesc(b, 0, 0, 640, 480, 0x03);
-	gifgen::chain(b, 4, {9});
-	gifgen::term(b);
-	b.insert(b.end(), {1, 2, 3});
+	Bytes b = example_b();
 	ASSERT_EQ(b.size(), 993u);
 	put("PICS/B.GIF", b);
 
@@ -580,104 +572,80 @@ struct WalkCase {
 	const char *walk; /* the lines between summary and separator */
 };
 
-Bytes
-cat(std::initializer_list<Bytes> parts)
-{
-	Bytes b;
-	for (const Bytes &p : parts)
-		b.insert(b.end(), p.begin(), p.end());
-	return b;
-}
+using gifgen::cat;
+using gifgen::piece;
 
-Bytes
-map16()
-{
-	Bytes b;
-	gifgen::colmap(b, 16);
-	return b;
-}
+const Bytes kMap16 = piece(gifgen::colmap, 16);
 
-Bytes
-img(unsigned left, unsigned top, unsigned w, unsigned h, unsigned packed,
-    unsigned code, const std::vector<unsigned> &counts)
-{
-	Bytes b;
-	gifgen::idesc(b, left, top, w, h, packed);
-	if (packed & 0x80)
-		gifgen::colmap(b, 1u << ((packed & 7) + 1));
-	gifgen::chain(b, code, counts);
-	return b;
-}
-
-Bytes
-extb(unsigned func, const std::vector<unsigned> &counts)
-{
-	Bytes b;
-	gifgen::ext(b, func, counts);
-	return b;
-}
-
-const Bytes kTerm = {';'};
+const Bytes kTerm = piece(gifgen::term);
 
 const WalkCase kWalkCases[] = {
     {"global map cut short", Bytes(47, 1),
      "        ERROR READING GLOBAL COLOR MAP\n"},
-    {"nothing behind the global map", map16(), "        UNEXPECTED EOF!\n"},
-    {"junk only", cat({map16(), Bytes{0, 1, 2, 0xFF}}),
+    {"nothing behind the global map", kMap16, "        UNEXPECTED EOF!\n"},
+    {"junk only", cat({kMap16, Bytes{0, 1, 2, 0xFF}}),
      "        UNEXPECTED EOF!\n"},
-    {"image descriptor cut", cat({map16(), Bytes{',', 1, 2, 3, 4, 5}}),
+    {"image descriptor cut", cat({kMap16, Bytes{',', 1, 2, 3, 4, 5}}),
      "        ERROR IN IMAGE DESCRIPTOR\n"},
     {"local map cut",
-     cat({map16(), dropped(img(0, 0, 4, 4, 0x87, 8, {}), 300)}),
+     cat({kMap16,
+          dropped(piece(gifgen::rawimage, 0, 0, 4, 4, 0x87, 8, {}), 300)}),
      "        ERROR IN LOCAL COLOR MAP\n"},
     {"local map short by one",
-     cat({map16(), dropped(img(0, 0, 4, 4, 0x81, 2, {}), 3)}),
+     cat({kMap16,
+          dropped(piece(gifgen::rawimage, 0, 0, 4, 4, 0x81, 2, {}), 3)}),
      "        ERROR IN LOCAL COLOR MAP\n"},
     {"image data cut inside a sub-block",
-     cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {10, 10}), 6)}),
+     cat({kMap16,
+          dropped(piece(gifgen::rawimage, 0, 0, 4, 4, 0, 2, {10, 10}), 6)}),
      "        ERROR IN IMAGE\n"},
     {"image chain without its end",
-     cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {10, 10}), 1)}),
+     cat({kMap16,
+          dropped(piece(gifgen::rawimage, 0, 0, 4, 4, 0, 2, {10, 10}), 1)}),
      "        ERROR IN IMAGE\n"},
     {"image without code byte",
-     cat({map16(), dropped(img(0, 0, 4, 4, 0, 2, {}), 2)}),
+     cat({kMap16, dropped(piece(gifgen::rawimage, 0, 0, 4, 4, 0, 2, {}), 2)}),
      "        ERROR IN IMAGE\n"},
-    {"extension cut", cat({map16(), dropped(extb(1, {30}), 10)}),
+    {"extension cut", cat({kMap16, dropped(piece(gifgen::ext, 1, {30}), 10)}),
      "        ERROR IN EXTENSION BLOCK\n"},
-    {"extension without function code", cat({map16(), Bytes{'!'}}),
+    {"extension without function code", cat({kMap16, Bytes{'!'}}),
      "        ERROR IN EXTENSION BLOCK\n"},
     {"empty chains",
-     cat({map16(), extb(0, {}), img(0, 0, 1, 1, 0, 2, {}), kTerm}),
+     cat({kMap16, piece(gifgen::ext, 0, {}),
+          piece(gifgen::rawimage, 0, 0, 1, 1, 0, 2, {}), kTerm}),
      "        Extension: func   0         0BY     0BL\n"
      "        GS        0BY     0BL C2    1 x    1 @  16    0L    0T\n"
      "        GIF terminator\n"},
     {"local count, then the screen's",
-     cat({map16(), img(1, 2, 3, 4, 0x87, 8, {5}), img(0, 0, 8, 8, 0x45, 2, {1}),
-          img(0, 0, 8, 8, 0x80, 2, {1}), kTerm}),
+     cat({kMap16, piece(gifgen::rawimage, 1, 2, 3, 4, 0x87, 8, {5}),
+          piece(gifgen::rawimage, 0, 0, 8, 8, 0x45, 2, {1}),
+          piece(gifgen::rawimage, 0, 0, 8, 8, 0x80, 2, {1}), kTerm}),
      "        LS        5BY     1BL C8    3 x    4 @ 256    1L    2T\n"
      "        GI        1BY     1BL C2    8 x    8 @  16    0L    0T\n"
      "        LS        1BY     1BL C2    8 x    8 @   2    0L    0T\n"
      "        GIF terminator\n"},
-    {"one extra character", cat({map16(), kTerm, Bytes{0}}),
+    {"one extra character", cat({kMap16, kTerm, Bytes{0}}),
      "        GIF terminator and 1 extra characters\n"},
-    {"several extra characters", cat({map16(), kTerm, Bytes(17, ';')}),
+    {"several extra characters", cat({kMap16, kTerm, Bytes(17, ';')}),
      "        GIF terminator and 17 extra characters\n"},
     {"bytes between blocks skipped",
-     cat({map16(), Bytes{0, 0xFF, 'x'}, extb(255, {255, 1}), Bytes{'G', 0},
-          kTerm}),
+     cat({kMap16, Bytes{0, 0xFF, 'x'}, piece(gifgen::ext, 255, {255, 1}),
+          Bytes{'G', 0}, kTerm}),
      "        Extension: func 255       256BY     2BL\n"
      "        GIF terminator\n"},
     {"stray terminator ends the walk",
-     cat({map16(), extb(1, {2}), Bytes{7, ';'}, img(0, 0, 1, 1, 0, 2, {1}),
-          kTerm}),
+     cat({kMap16, piece(gifgen::ext, 1, {2}), Bytes{7, ';'},
+          piece(gifgen::rawimage, 0, 0, 1, 1, 0, 2, {1}), kTerm}),
      "        Extension: func   1         2BY     1BL\n"
      "        GIF terminator and 15 extra characters\n"},
     {"stray separator starts an image",
-     cat({map16(), Bytes{0, ',', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kTerm}),
+     cat({kMap16, Bytes{0, ',', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kTerm}),
      "        GS        0BY     0BL C0    0 x    0 @  16    0L    0T\n"
      "        GIF terminator\n"},
     {"wide values push columns",
-     cat({map16(), img(40000, 65535, 65535, 32768, 0, 12, {}), kTerm}),
+     cat({kMap16,
+          piece(gifgen::rawimage, 40000, 65535, 65535, 32768, 0, 12, {}),
+          kTerm}),
      "        GS        0BY     0BL C12 65535 x 32768 @  16 40000L 65535T\n"
      "        GIF terminator\n"},
 };
@@ -876,10 +844,7 @@ TEST_F(V89, Selections)
 	    {"WIDE89.GIF", " G       13 40000 x 32768 @   4 WIDE89.GIF\n"},
 	};
 	const Args targets = {"A87.GIF", "N89.GIF", "N256.GIF", "WIDE89.GIF"};
-	const struct {
-		Args opts;
-		std::vector<std::string> listed;
-	} cases[] = {
+	const std::vector<Selection> cases = {
 	    {{"-9"}, {"A87.GIF", "N89.GIF", "N256.GIF", "WIDE89.GIF"}},
 	    {{"-9", "-c256"}, {"N256.GIF"}},
 	    {{"-9", "-cl16"}, {"N89.GIF", "WIDE89.GIF"}},
@@ -893,15 +858,7 @@ TEST_F(V89, Selections)
 	    {{"-cl256"}, {"A87.GIF"}},
 	    {{"-wg10"}, {"A87.GIF"}},
 	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(testing::PrintToString(c.opts));
-		std::string want;
-		for (const std::string &n : c.listed)
-			want += lines.at(n);
-		Args args = c.opts;
-		args.insert(args.end(), targets.begin(), targets.end());
-		expect(args, want);
-	}
+	expect_selected(cases, targets, lines, false);
 }
 
 TEST_F(V89, FrontEndListsGif89aToo)
@@ -1280,12 +1237,23 @@ namespace
 {
 
 /* The device and disk queries over real handles, through a program that
- * asks them: standard input is the discard device in every run. */
+ * asks them: standard input is the discard device in every run. A native
+ * program answers for the working directory's file system as dfree does
+ * in this test; the run is taken again until the answer here was the
+ * same before and after it, since another process may write meanwhile. */
 TEST(DeviceQueries, ThroughAProgram)
 {
-	TempDir t;
+	WorkDir t;
 	const std::string devq = program(DEVQ_BIN);
-	Outcome o = run_in(t.path, devq, {"", "c:", "C:\\", "Q:", "a:"});
+	const bool native = devq == DEVQ_BIN;
+	Outcome o;
+	int32_t before = -2, after = -1;
+	for (int i = 0; i < 100 && before != after; i++) {
+		before = dfree("");
+		o = run_in(t.path, devq, {"", "c:", "C:\\", "Q:", "a:"});
+		after = native ? dfree("") : before;
+	}
+	ASSERT_EQ(before, after) << "free space never still";
 	EXPECT_EQ(o.status, 0);
 	std::istringstream in(o.out);
 	std::string l;
@@ -1293,18 +1261,27 @@ TEST(DeviceQueries, ThroughAProgram)
 	EXPECT_EQ(l, "isdisplay 0 0 0");
 	std::getline(in, l);
 	EXPECT_EQ(l, "iskeybd 0 0 0");
+	std::string answer;
 	for (const char *drive : {"\"\"", "\"c:\"", "\"C:\\\""}) {
 		SCOPED_TRACE(drive);
 		ASSERT_TRUE(std::getline(in, l));
 		std::string pre = std::string("dfree ") + drive + " ";
 		ASSERT_EQ(l.substr(0, pre.size()), pre);
-		long n = atol(l.substr(pre.size()).c_str());
-		EXPECT_GE(n, 0);
-		EXPECT_LE(n, 2147483647L);
+		if (answer.empty())
+			answer = l.substr(pre.size());
+		/* One drive: the same answer for each of its names. */
+		EXPECT_EQ(l.substr(pre.size()), answer);
+		if (native) {
+			EXPECT_EQ(l, pre + std::to_string(before));
+		}
 	}
+	ASSERT_FALSE(answer.empty());
+	ASSERT_EQ(answer.find_first_not_of("0123456789"), std::string::npos)
+	    << answer;
+	EXPECT_LE(std::stoll(answer), 2147483647LL);
 	std::getline(in, l);
 	EXPECT_EQ(l, "dfree \"Q:\" -1");
-	if (program(DEVQ_BIN) == DEVQ_BIN) {
+	if (native) {
 		/* On this host a: names no drive either. */
 		std::getline(in, l);
 		EXPECT_EQ(l, "dfree \"a:\" -1");

@@ -98,3 +98,20 @@ TEST(GifGen, Gif89aBlocks)
 	EXPECT_EQ(b[2 + 1 + 255], 45);
 	EXPECT_EQ(b.back(), 0);
 }
+
+TEST(GifGen, PiecesAsValues)
+{
+	EXPECT_EQ(gifgen::header(320, 200, 0xF7, 5, 1),
+	          Bytes({'G', 'I', 'F', '8', '7', 'a', 0x40, 0x01, 0xC8, 0x00,
+	                 0xF7, 5, 1}));
+	/* The local map that bit 7 announces, of 1 << (low bits + 1)
+	 * entries, then the chain. */
+	EXPECT_EQ(gifgen::piece(gifgen::rawimage, 1, 2, 3, 4, 0x80, 2, {2}),
+	          Bytes({',', 1, 0,   2,   0,   3, 0, 4, 0, 0x80, 0,
+	                 0,   0, 255, 255, 255, 2, 2, 1, 8, 0}));
+	EXPECT_EQ(gifgen::piece(gifgen::rawimage, 0, 0, 1, 1, 0x07, 8, {}),
+	          Bytes({',', 0, 0, 0, 0, 1, 0, 1, 0, 0x07, 8, 0}));
+	EXPECT_EQ(gifgen::piece(gifgen::ext, 254, {1}),
+	          Bytes({'!', 254, 1, 1, 0}));
+	EXPECT_EQ(gifgen::cat({{1}, {}, {2, 3}}), Bytes({1, 2, 3}));
+}

@@ -11,14 +11,7 @@ using gifgen::Bytes;
 namespace
 {
 
-Bytes
-header(unsigned w0, unsigned w1, unsigned packed, unsigned bg,
-       unsigned reserved, const char *sig = "GIF87a")
-{
-	Bytes b;
-	gifgen::sdesc(b, w0 + 256 * w1, 200, packed, bg, reserved, sig);
-	return b;
-}
+using gifgen::header;
 
 /* Each header is read twice: as a GIF87a reader (v89 zero) and with
  * GIF89a accepted. */
@@ -34,62 +27,62 @@ const GifSdesc kSentinel = {111, 222, 7, 7, 7, 7};
 
 const SdescCase kSdescCases[] = {
     {"valid 320 wide",
-     header(0x40, 0x01, 0x00, 0, 0),
+     header(320, 200, 0x00, 0, 0),
      GIF_SDESC,
      GIF_SDESC,
      {320, 200, 0, 1, 1, 0}},
     {"widest",
-     header(0xFF, 0xFF, 0xF7, 0, 0),
+     header(65535, 200, 0xF7, 0, 0),
      GIF_SDESC,
      GIF_SDESC,
      {65535, 200, 0x80, 8, 8, 0}},
     {"background 255",
-     header(1, 0, 0x35, 0xFF, 0),
+     header(1, 200, 0x35, 0xFF, 0),
      GIF_SDESC,
      GIF_SDESC,
      {1, 200, 0, 4, 6, 255}},
     {"reserved bit",
-     header(1, 0, 0x08, 9, 0),
+     header(1, 200, 0x08, 9, 0),
      GIFERR_RESBIT,
      GIFERR_RESBIT,
      {1, 200, 0, 1, 1, 9}},
     {"reserved byte",
-     header(1, 0, 0x80, 3, 1),
+     header(1, 200, 0x80, 3, 1),
      GIFERR_RESBYTE,
      GIFERR_RESBYTE,
      {1, 200, 0x80, 1, 1, 3}},
     {"both reserved faults",
-     header(1, 0, 0x08, 0, 0xFF),
+     header(1, 200, 0x08, 0, 0xFF),
      GIFERR_RESBYTE,
      GIFERR_RESBYTE,
      {1, 200, 0, 1, 1, 0}},
     {"later version",
-     header(1, 0, 0, 0, 0, "GIF89a"),
+     header(1, 200, 0, 0, 0, "GIF89a"),
      GIFERR_SIG,
      GIF_SDESC89,
      {1, 200, 0, 1, 1, 0}},
     {"later version, sort flag and aspect ratio",
-     header(0x40, 0x01, 0xFB, 9, 49, "GIF89a"),
+     header(320, 200, 0xFB, 9, 49, "GIF89a"),
      GIFERR_SIG,
      GIF_SDESC89,
      {320, 200, 0x80, 8, 4, 9}},
     {"later version, sort flag",
-     header(1, 0, 0x08, 0, 0, "GIF89a"),
+     header(1, 200, 0x08, 0, 0, "GIF89a"),
      GIFERR_SIG,
      GIF_SDESC89,
      {1, 200, 0, 1, 1, 0}},
     {"later version, widest aspect ratio",
-     header(0xFF, 0xFF, 0x77, 0xFF, 0xFF, "GIF89a"),
+     header(65535, 200, 0x77, 0xFF, 0xFF, "GIF89a"),
      GIFERR_SIG,
      GIF_SDESC89,
      {65535, 200, 0, 8, 8, 255}},
-    {"lower case", header(1, 0, 0, 0, 0, "gif87a"), GIFERR_SIG, GIFERR_SIG,
+    {"lower case", header(1, 200, 0, 0, 0, "gif87a"), GIFERR_SIG, GIFERR_SIG,
      kSentinel},
-    {"later version in lower case", header(1, 0, 0, 0, 0, "gif89a"), GIFERR_SIG,
+    {"later version in lower case", header(1, 200, 0, 0, 0, "gif89a"),
+     GIFERR_SIG, GIFERR_SIG, kSentinel},
+    {"no such version", header(1, 200, 0, 0, 0, "GIF88a"), GIFERR_SIG,
      GIFERR_SIG, kSentinel},
-    {"no such version", header(1, 0, 0, 0, 0, "GIF88a"), GIFERR_SIG, GIFERR_SIG,
-     kSentinel},
-    {"later version, last byte wrong", header(1, 0, 0, 0, 0, "GIF89b"),
+    {"later version, last byte wrong", header(1, 200, 0, 0, 0, "GIF89b"),
      GIFERR_SIG, GIFERR_SIG, kSentinel},
     {"empty", {}, GIFERR_EOF, GIFERR_EOF, kSentinel},
 };
@@ -136,7 +129,7 @@ TEST(GifReadSdesc, Cases)
 TEST(GifReadSdesc, EveryShortHeaderIsEof)
 {
 	for (const char *sig : {"GIF87a", "GIF89a"}) {
-		Bytes full = header(1, 0, 0x80, 0, 0, sig);
+		Bytes full = header(1, 200, 0x80, 0, 0, sig);
 
 		for (size_t n = 0; n < 13; n++)
 			for (int v89 : {0, 1}) {
@@ -223,13 +216,27 @@ TEST(GifFindNext, Cases)
 	}
 }
 
+/* Behind a terminator with more bytes the stream stands behind the first
+ * of them, which the walk counts with the rest. */
 TEST(GifFindNext, ExtraCountBehindTerminator)
 {
-	FILE *fp = open_bytes({0x3B, 1, 2, 3});
-	ASSERT_NE(fp, nullptr);
-	ASSERT_EQ(GifFindNext(fp), GIF_TERMX);
-	EXPECT_EQ(4 - ftell(fp) + 1, 3);
-	fclose(fp);
+	const struct {
+		Bytes bytes;
+		long pos;
+	} cases[] = {
+	    {{0x3B, 1, 2, 3}, 2},
+	    {{0x3B, 0}, 2},
+	    {{0x3B, 0x3B, 0x3B}, 2},
+	    {{0x00, 0xFF, 0x3B, 0x2C, 0x21}, 4},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.bytes));
+		FILE *fp = open_bytes(c.bytes);
+		ASSERT_NE(fp, nullptr);
+		EXPECT_EQ(GifFindNext(fp), GIF_TERMX);
+		EXPECT_EQ(ftell(fp), c.pos);
+		fclose(fp);
+	}
 }
 
 struct IdescCase {
@@ -276,14 +283,6 @@ TEST(GifReadIdesc, Cases)
 	}
 }
 
-Bytes
-chainbytes(unsigned code, const std::vector<unsigned> &counts)
-{
-	Bytes b;
-	gifgen::chain(b, code, counts);
-	return b;
-}
-
 struct BlockCase {
 	const char *what;
 	Bytes bytes;
@@ -294,14 +293,17 @@ struct BlockCase {
 
 const BlockCase kBlockCases[] = {
     {"empty chain", {0x08, 0x00}, GIF_BLOCK, 8, 0, 0},
-    {"255 and 1", chainbytes(2, {255, 1}), GIF_BLOCK, 2, 2, 256},
-    {"many", chainbytes(254, {10, 20, 30, 40}), GIF_BLOCK, 254, 4, 100},
+    {"255 and 1", gifgen::piece(gifgen::chain, 2, {255, 1}), GIF_BLOCK, 2, 2,
+     256},
+    {"many", gifgen::piece(gifgen::chain, 254, {10, 20, 30, 40}), GIF_BLOCK,
+     254, 4, 100},
     {"end of stream", {}, GIFERR_EOF, -7, -7, -7},
     {"code byte only", {0x05}, GIFERR_EOF, 5, -7, -7},
-    {"last sub-block short", dropped(chainbytes(4, {3, 10}), 6), GIFERR_EOF, 4,
-     -7, -7},
-    {"no closing count", dropped(chainbytes(4, {3, 10}), 1), GIFERR_EOF, 4, -7,
+    {"last sub-block short",
+     dropped(gifgen::piece(gifgen::chain, 4, {3, 10}), 6), GIFERR_EOF, 4, -7,
      -7},
+    {"no closing count", dropped(gifgen::piece(gifgen::chain, 4, {3, 10}), 1),
+     GIFERR_EOF, 4, -7, -7},
 };
 
 TEST(GifReadBlock, Cases)

@@ -31,13 +31,7 @@ namespace
 
 const std::string kSep = "        ----------\n";
 
-Bytes
-header(unsigned w, unsigned h, unsigned packed)
-{
-	Bytes b;
-	gifgen::sdesc(b, w, h, packed);
-	return b;
-}
+using gifgen::header;
 
 /* The line a 13-byte header of 8 x 8 and 2 colors gives for path. */
 std::string
@@ -140,9 +134,8 @@ TEST_F(Hostile, SpecialFilesAreNeverListed)
 
 TEST_F(Hostile, PermissionsThatBite)
 {
-	TempDir bin;
-	std::string prog = unprivileged(program(TAVRO_BIN), bin);
-	if (prog.empty())
+	Unprivileged u(TAVRO_BIN);
+	if (u.prog.empty())
 		GTEST_SKIP() << "the program cannot run unprivileged here";
 	put("NOSEARCH/A.GIF");
 	put("NOREAD/A.GIF");
@@ -151,7 +144,7 @@ TEST_F(Hostile, PermissionsThatBite)
 	ASSERT_EQ(chmod(t.at("NOSEARCH").c_str(), 0644), 0);
 	ASSERT_EQ(chmod(t.at("NOREAD").c_str(), 0), 0);
 	/* Root ignores permission bits: those runs drop to an ordinary user. */
-	Outcome o = run_in(t.path, prog,
+	Outcome o = run_in(t.path, u.prog,
 	                   {"NOSEARCH", "NOREAD", "NOREAD\\A.GIF", "OPEN.GIF"},
 	                   TO_FILE, true);
 	EXPECT_EQ(o.out, w("   NOSEARCH|A.GIF       : ERROR OPENING FILE\n"
@@ -453,7 +446,9 @@ TEST_F(Hostile, DiscardDeviceIsNeverMade)
 	const std::string prologue =
 	    "mount --bind /dev/null \"$1\" && mount -t tmpfs none /dev || "
 	    "exit 99\n";
-	Outcome o = run_in(t.path, "/usr/bin/unshare",
+	if (access(UNSHARE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "unshare is not installed";
+	Outcome o = run_in(t.path, UNSHARE_BIN,
 	                   {"-rm", "sh", "-c", prologue, TAVRO_BIN, real});
 	if (o.status != 0)
 		GTEST_SKIP() << "no mount namespace here: " << o.err;
@@ -476,7 +471,7 @@ TEST_F(Hostile, DiscardDeviceIsNeverMade)
 		    prologue + c.setup +
 		    "\ntimeout 20 \"$0\" -f A.GIF; s=$?\n"
 		    "ls -A /dev; [ -f /dev/null ] && cat /dev/null\nexit $s\n";
-		o = run_in(t.path, "/usr/bin/unshare",
+		o = run_in(t.path, UNSHARE_BIN,
 		           {"-rm", "sh", "-c", sh, TAVRO_BIN, real});
 		EXPECT_EQ(o.out, c.out);
 		EXPECT_EQ(o.err,
@@ -533,21 +528,8 @@ TEST_F(Hostile, ClosedPipeEndsQuietly)
 TEST_F(Hostile, TruncationSweep)
 {
 	std::vector<Bytes> fixtures(4);
-	gifgen::sdesc(fixtures[0], 320, 200, 0xF7);
-	gifgen::colmap(fixtures[0], 256);
-	gifgen::idesc(fixtures[0], 0, 0, 320, 200, 0x07);
-	gifgen::chain(fixtures[0], 8, {160});
-	gifgen::term(fixtures[0]);
-	gifgen::sdesc(fixtures[1], 640, 480, 0xB3);
-	gifgen::colmap(fixtures[1], 16);
-	gifgen::ext(fixtures[1], 254, {20});
-	gifgen::idesc(fixtures[1], 100, 50, 200, 150, 0xC7);
-	gifgen::colmap(fixtures[1], 256);
-	gifgen::chain(fixtures[1], 8, {50, 50});
-	gifgen::idesc(fixtures[1], 0, 0, 640, 480, 0x03);
-	gifgen::chain(fixtures[1], 4, {9});
-	gifgen::term(fixtures[1]);
-	fixtures[1].insert(fixtures[1].end(), {1, 2, 3});
+	fixtures[0] = example_a();
+	fixtures[1] = example_b();
 	gifgen::sdesc(fixtures[2], 32, 32, 0x00);
 	gifgen::image(fixtures[2], 0, 0, 32, 32, 1, true, false);
 	gifgen::ext(fixtures[2], 1, {});
@@ -643,7 +625,7 @@ TEST_F(Hostile, TruncationSweep)
  * -f, and the special files are never opened at all. */
 TEST_F(Hostile, NothingIsEverWritten)
 {
-	if (access("/usr/bin/strace", X_OK) != 0)
+	if (access(STRACE_BIN, X_OK) != 0)
 		GTEST_SKIP() << "strace is not installed";
 	specials("D");
 	put("A.GIF", header(8, 8, 0x80));
@@ -688,8 +670,8 @@ TEST_F(Hostile, NothingIsEverWritten)
 		args.insert(args.end(), c.begin(), c.end());
 		args.insert(args.end(), {".", "D", "S\\*", "D\\REAL.GIF"});
 		/* Leak checking cannot work under ptrace; other runs do it. */
-		Outcome o = run_in(t.path, "/usr/bin/strace", args, TO_FILE,
-		                   false, {"ASAN_OPTIONS=detect_leaks=0"});
+		Outcome o = run_in(t.path, STRACE_BIN, args, TO_FILE, false,
+		                   {"ASAN_OPTIONS=detect_leaks=0"});
 		if (o.status != 0 && o.status != 3 &&
 		    o.err.find("ptrace") != std::string::npos)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;

@@ -62,6 +62,73 @@ WorkDir::~WorkDir()
 	fs::current_path(saved);
 }
 
+Handles::Handles()
+{
+	int fds[2];
+
+	if (pipe(fds) == 0) {
+		rd = fds[0];
+		wr = fds[1];
+	}
+	if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+		master = slave = -1;
+	file = open(dir.at("f").c_str(), O_RDWR | O_CREAT, 0644);
+	null = open("/dev/null", O_RDWR);
+}
+
+Handles::~Handles()
+{
+	for (int fd : {rd, wr, master, slave, file, null})
+		if (fd >= 0)
+			close(fd);
+}
+
+bool
+Handles::ok() const
+{
+	return rd >= 0 && wr >= 0 && master >= 0 && slave >= 0 && file >= 0 &&
+	       null >= 0;
+}
+
+int
+Handles::closefile()
+{
+	int fd = file;
+
+	close(file);
+	file = -1;
+	return fd;
+}
+
+gifgen::Bytes
+example_a()
+{
+	gifgen::Bytes b = gifgen::header(320, 200, 0xF7);
+
+	gifgen::colmap(b, 256);
+	gifgen::idesc(b, 0, 0, 320, 200, 0x07);
+	gifgen::chain(b, 8, {160});
+	gifgen::term(b);
+	return b;
+}
+
+gifgen::Bytes
+example_b()
+{
+	gifgen::Bytes b = gifgen::header(640, 480, 0xB3);
+
+	gifgen::colmap(b, 16);
+	gifgen::ext(b, 254, {20});
+	gifgen::idesc(b, 100, 50, 200, 150, 0xC7);
+	gifgen::colmap(b, 256);
+	gifgen::chain(b, 8, {50, 50});
+	gifgen::idesc(b, 0, 0, 640, 480, 0x03);
+	gifgen::chain(b, 4, {9});
+	gifgen::term(b);
+	b.insert(b.end(), {1, 2, 3});
+	return b;
+}
+
 gifgen::Bytes
 dropped(gifgen::Bytes b, size_t n)
 {
@@ -311,4 +378,9 @@ run_in(const std::string &dir, const std::string &prog,
 	}
 	o.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 	return o;
+}
+
+Unprivileged::Unprivileged(const char *built)
+    : prog(unprivileged(program(built), home))
+{
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 /* testutil.h: fixtures shared by the tests: temporary directories, byte
- * streams and runs of the built program. */
+ * streams, the worked-example files, handles of each kind, and runs of the
+ * built program. */
 #ifndef TESTUTIL_H
 #define TESTUTIL_H
 
@@ -28,6 +29,33 @@ struct WorkDir : TempDir {
 
 	WorkDir();
 	~WorkDir();
+};
+
+/* The two files of the worked examples of a listing: A.GIF (955 bytes), a
+ * 256-color screen with one image; B.GIF (993 bytes), a 16-color screen
+ * with a comment, an interlaced image with a local map, a second image, and
+ * 3 bytes behind the terminator. */
+gifgen::Bytes example_a();
+gifgen::Bytes example_b();
+
+/* Handles of each kind that the device queries tell apart: the two ends
+ * of a pipe, the two sides of a pseudo-terminal, a regular file in a
+ * temporary directory and the discard device, open for reading and
+ * writing. ok() tells whether all could be made; all are closed when the
+ * object dies. */
+struct Handles {
+	TempDir dir;
+	int rd = -1, wr = -1; /* pipe */
+	int master = -1, slave = -1;
+	int file = -1, null = -1;
+
+	Handles();
+	~Handles();
+	Handles(const Handles &) = delete;
+	Handles &operator=(const Handles &) = delete;
+	bool ok() const;
+	/* Closes the regular file and gives the handle it had. */
+	int closefile();
 };
 
 /* The bytes without their last n. */
@@ -91,5 +119,15 @@ bool is_root();
  * user that runs with drop set take cannot reach the original (a build
  * in a private folder); empty when neither can run. */
 std::string unprivileged(const std::string &prog, const TempDir &home);
+
+/* The program as the unprivileged user runs it (see unprivileged()), with
+ * the folder that a copy of it lives in; prog is empty when it cannot run
+ * unprivileged here. */
+struct Unprivileged {
+	TempDir home;
+	std::string prog;
+
+	explicit Unprivileged(const char *built);
+};
 
 #endif
