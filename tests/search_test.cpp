@@ -90,17 +90,7 @@ found(const std::string &path)
 List
 expand(const std::string &target)
 {
-	char **list = scand(target.c_str());
-	List v;
-
-	if (list == nullptr)
-		return {"<null>"};
-	for (size_t k = 0; list[k] != nullptr; k++) {
-		v.push_back(list[k]);
-		free(list[k]);
-	}
-	free(list);
-	return v;
+	return takelist(scand(target.c_str()));
 }
 
 /* What a stream opened through the host layer reads, or "<null>". */

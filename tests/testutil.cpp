@@ -291,3 +291,18 @@ run_in(const std::string &dir, const std::string &prog,
 	o.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 	return o;
 }
+
+std::vector<std::string>
+takelist(char **list)
+{
+	std::vector<std::string> v;
+
+	if (list == nullptr)
+		return {"<null>"};
+	for (size_t k = 0; list[k] != nullptr; k++) {
+		v.push_back(list[k]);
+		free(list[k]);
+	}
+	free(list);
+	return v;
+}

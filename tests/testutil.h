@@ -81,4 +81,8 @@ bool is_root();
  * in a private folder); empty when neither can run. */
 std::string unprivileged(const std::string &prog, const TempDir &home);
 
+/* The paths of a path list in its order, or {"<null>"} for a null list.
+ * Frees the list as its owner must: every path, then the array. */
+std::vector<std::string> takelist(char **list);
+
 #endif
