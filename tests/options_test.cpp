@@ -45,6 +45,7 @@ TEST(OptionPass, NumbersAndRelations)
 	    {{"-c-65527"}, COLEQ, 9, 0, 0, 0},
 	    {{"-c+9"}, COLEQ, 9, 0, 0, 0},
 	    {{"-c \t9"}, COLEQ, 9, 0, 0, 0},
+	    {{"-c\n\v\f\r 9"}, COLEQ, 9, 0, 0, 0},
 	    {{"-c98x7"}, COLEQ, 98, 0, 0, 0},
 	    {{"-cg9"}, COLGT, 9, 0, 0, 0},
 	    {{"-cG29"}, COLGT, 29, 0, 0, 0},

@@ -185,15 +185,27 @@ TEST(SearchFold, HostWildcards)
  * character there, and the star stops at the first character equal to the
  * one behind it. */
 const FoldCase kOwnWild[] = {
-    {"YZ.GIF", "*z.gif", true},  {"yz.gif", "Y*", true},
-    {"AZ", "*z", true},          {"az", "*Z", true},
-    {"a.gif", "A*", true},       {"AZZ.GIF", "*zz.gif", true},
-    {"AZZ.GIF", "*z.gif", true}, {"AYZ.GIF", "*yz.GIF", true},
-    {"@.GIF", "`*", false},      {"`.GIF", "@*", false},
-    {"[.GIF", "*{.GIF", false},  {"{.GIF", "*[.GIF", false},
-    {"X@Y", "*`Y", false},       {"X`Y", "*@Y", false},
-    {"Y@Z", "y`*", false},       {"Z[Z", "*{z", false},
-    {"[Z{", "[z{*", true},       {"@Y`", "*y`", true},
+    {"YZ.GIF", "*z.gif", true},
+    {"yz.gif", "Y*", true},
+    {"AZ", "*z", true},
+    {"az", "*Z", true},
+    {"a.gif", "A*", true},
+    {"AZZ.GIF", "*zz.gif", true},
+    {"AZZ.GIF", "*z.gif", true},
+    {"AYZ.GIF", "*yz.GIF", true},
+    {"@.GIF", "`*", false},
+    {"`.GIF", "@*", false},
+    {"[.GIF", "*{.GIF", false},
+    {"{.GIF", "*[.GIF", false},
+    {"X@Y", "*`Y", false},
+    {"X`Y", "*@Y", false},
+    {"Y@Z", "y`*", false},
+    {"Z[Z", "*{z", false},
+    {"[Z{", "[z{*", true},
+    {"@Y`", "*y`", true},
+    {"BOSS.GIF", "*sS.gif", true},
+    {"BOSS.GIF", "*Ss.GIF", true},
+    {"BOS.GIF", "*sS.gif", false},
 };
 
 TEST(SearchFold, OwnWildcards)
@@ -677,6 +689,23 @@ TEST_F(MadeRoot, SearchesAndOpens)
 	want += line("{}", "C:..", rootwant(t.path, "C:..\\", true));
 	want += line("{}", "\\TOSUB.GIF", {"\\TOSUB.GIF\\IN.GIF"});
 	EXPECT_EQ(got, want);
+}
+
+/* A wildcard in a directory part finds nothing, even where a directory
+ * of that very name exists. */
+TEST(SearchFold, WildcardDirectoryFindsNothing)
+{
+	WorkDir t;
+	for (const char *d : {"S*", "S?", "SUB"})
+		put_file(t.at(std::string(d) + "/X.GIF"), text(d));
+	for (const char *path :
+	     {"S*\\X.GIF", "S?\\X.GIF", "S*\\*.*", "s?\\x.gif"}) {
+		SCOPED_TRACE(path);
+		EXPECT_EQ(found(path), List{});
+		EXPECT_EQ(found(dospath(t.path) + "\\" + path), List{});
+		EXPECT_EQ(expand(path), List{"<null>"});
+	}
+	EXPECT_EQ(found("SUB\\X.GIF"), List{"X.GIF"});
 }
 
 /* The path split at the root and at the edges of the drive letters. */
