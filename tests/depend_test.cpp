@@ -27,16 +27,8 @@ using List = std::vector<std::string>;
 List
 expand(const std::string &target)
 {
-	char **list = scand(target.c_str());
-	List v;
+	List v = takelist(scand(target.c_str()));
 
-	if (list == nullptr)
-		return {"<null>"};
-	for (size_t k = 0; list[k] != nullptr; k++) {
-		v.push_back(list[k]);
-		free(list[k]);
-	}
-	free(list);
 	std::sort(v.begin(), v.end());
 	return v;
 }

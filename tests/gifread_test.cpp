@@ -360,3 +360,33 @@ TEST(GifReadSinBlk, CountsDataAndShortReads)
 }
 
 } // namespace
+
+namespace
+{
+
+/* Each of the six signature bytes counts: one changed byte anywhere, and
+ * the header is no GIF87a header, whatever follows. */
+TEST(GifReadSdesc, EverySignatureByteCounts)
+{
+	const Bytes good = header(1, 0, 0x80, 0, 0);
+	for (size_t i = 0; i < 6; i++) {
+		for (int delta : {1, -1, 0x20, 0x80}) {
+			SCOPED_TRACE("byte " + std::to_string(i) +
+			             " changed by " + std::to_string(delta));
+			Bytes b = good;
+			b[i] = (uint8_t)(b[i] + delta);
+			FILE *fp = open_bytes(b);
+			ASSERT_NE(fp, nullptr);
+			GifSdesc sd = kSentinel;
+			EXPECT_EQ(GifReadSdesc(fp, &sd, 0), GIFERR_SIG);
+			fclose(fp);
+		}
+	}
+	FILE *fp = open_bytes(good);
+	ASSERT_NE(fp, nullptr);
+	GifSdesc sd = kSentinel;
+	EXPECT_EQ(GifReadSdesc(fp, &sd, 0), GIF_SDESC);
+	fclose(fp);
+}
+
+} // namespace

@@ -384,3 +384,18 @@ Unprivileged::Unprivileged(const char *built)
     : prog(unprivileged(program(built), home))
 {
 }
+
+std::vector<std::string>
+takelist(char **list)
+{
+	std::vector<std::string> v;
+
+	if (list == nullptr)
+		return {"<null>"};
+	for (size_t k = 0; list[k] != nullptr; k++) {
+		v.push_back(list[k]);
+		free(list[k]);
+	}
+	free(list);
+	return v;
+}

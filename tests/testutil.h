@@ -130,4 +130,8 @@ struct Unprivileged {
 	explicit Unprivileged(const char *built);
 };
 
+/* The paths of a path list in its order, or {"<null>"} for a null list.
+ * Frees the list as its owner must: every path, then the array. */
+std::vector<std::string> takelist(char **list);
+
 #endif
