@@ -21,6 +21,9 @@ constexpr uint16_t HIEQ = 0x0100;     /* height equal to glohi */
 constexpr uint16_t LONGFLAG = 0x0200; /* complete analysis */
 constexpr uint16_t SHOWFLAG = 0x0400; /* a line for every non-GIF file */
 
+constexpr int HEADSIZE = 13;    /* signature and screen descriptor */
+constexpr int WALKBUF = 262144; /* stream buffer of the walk, bytes */
+
 /* The state the front end shares, written by the option pass only. */
 extern uint16_t flags; /* option and selection bits */
 extern int16_t glocol; /* color threshold of the last -c */

@@ -17,6 +17,16 @@
  *   files, symbolic links followed, whose name does not begin with '.'.
  *   Never directories, devices, FIFOs, sockets or dangling links.
  * - "nul", in any case and as the whole path, names the discard device.
+ * - A stream opened for reading is read as the seek to its end measured
+ *   it: bytes past that offset are the end of the stream, so a file that
+ *   grows while it is read never shows more than its measured size. On
+ *   POSIX the stream stops its own reads there, and keeps its position,
+ *   so that ftell costs no system call; on Windows the file is opened
+ *   denying writing to every other handle, so it cannot change while it
+ *   is open, and a file that another program holds open for writing
+ *   cannot be opened.
+ * - One thread: the GIF readers read their streams without the stream
+ *   lock, through the inline calls of dosio.h.
  * Nothing here prints, and nothing keeps state outside its arguments.
  */
 #ifndef DOS_H
@@ -79,7 +89,8 @@ int findnext(ffblk *ff);
 int fnsplit(const char *path, char *drive, char *dir, char *name, char *ext);
 
 /* Opens the file at a DOS path. A stream for reading never blocks on a
- * FIFO or device: its open and its reads return at once. Null on failure. */
+ * FIFO or device: its open and its reads return at once; a seek to its
+ * end sets where its reads stop. Null on failure. */
 FILE *fopen(const char *path, const char *mode);
 
 /* Reopens fp on the file at a DOS path. Null on failure. */
