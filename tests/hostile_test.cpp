@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include <fcntl.h>
@@ -710,41 +709,55 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 		std::ifstream in(log);
 		std::string l, file, fd;
 		std::map<std::string, std::vector<std::string>> calls;
-		const std::regex open(
-		    R"re(^openat\(AT_FDCWD, "([^"]*)", ([^)]*)\) += (\d+))re"),
-		    read(R"re(^read\((\d+), .*, (\d+)\) += (-?\d+))re"),
-		    seek(R"re(^lseek\((\d+), (-?\d+), (SEEK_\w+)\))re"),
-		    other(R"re(^(\w+)\((\d+)[,)])re");
-		std::smatch m;
 		while (std::getline(in, l)) {
+			/* "name(first, ..., last) = result ..." */
+			size_t paren = l.find('('), eq = l.rfind(" = ");
+			if (paren == std::string::npos ||
+			    eq == std::string::npos)
+				continue;
+			std::string name = l.substr(0, paren);
+			std::string first =
+			    l.substr(paren + 1,
+			             l.find_first_of(",)", paren) - paren - 1);
+			std::string result = l.substr(eq + 3);
+			result = result.substr(0, result.find(' '));
+			size_t close = l.rfind(')', eq);
+			size_t comma = l.rfind(", ", close);
+			std::string last =
+			    comma == std::string::npos
+			        ? ""
+			        : l.substr(comma + 2, close - comma - 2);
 			if (file.empty()) {
-				if (std::regex_search(l, m, open) &&
-				    sizes.count(m[1]) &&
-				    m[2].str().find("O_DIRECTORY") ==
+				size_t q = l.find('"');
+				std::string p =
+				    q == std::string::npos
+				        ? ""
+				        : l.substr(q + 1,
+				                   l.find('"', q + 1) - q - 1);
+				if (name == "openat" && sizes.count(p) &&
+				    last.find("O_DIRECTORY") ==
 				        std::string::npos) {
-					file = m[1];
-					fd = m[3];
+					file = p;
+					fd = result;
 					calls[file].push_back("open");
 				}
-			} else if (std::regex_search(l, m, read) &&
-			           m[1] == fd) {
-				calls[file].push_back("read " + m[2].str() +
-				                      " " + m[3].str());
-			} else if (std::regex_search(l, m, seek) &&
-			           m[1] == fd) {
-				calls[file].push_back("lseek " + m[2].str() +
-				                      " " + m[3].str());
-			} else if (std::regex_search(l, m, other) &&
-			           m[2] == fd) {
-				calls[file].push_back(m[1]);
-				if (m[1] == "close")
+			} else if (first == fd) {
+				if (name == "read")
+					name += " " + last + " " + result;
+				else if (name == "lseek")
+					name +=
+					    " " +
+					    l.substr(l.find(", ") + 2,
+					             close - l.find(", ") - 2);
+				calls[file].push_back(name);
+				if (name == "close")
 					file.clear();
 			}
 		}
 		for (const auto &f : sizes) {
 			SCOPED_TRACE(f.first);
 			std::vector<std::string> want = {
-			    "open", "lseek 0 SEEK_END", "lseek 0 SEEK_SET"};
+			    "open", "lseek 0, SEEK_END", "lseek 0, SEEK_SET"};
 			std::string n = std::to_string(f.second);
 			if (f.second >= 13 && !c.walk)
 				want.push_back("read 13 13");
