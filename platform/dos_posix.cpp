@@ -291,13 +291,15 @@ isnul(const char *path)
 
 /* A reading stream runs on its descriptor through these, so that the only
  * system calls are the ones the caller asks for: no status queries behind
- * its back. The cookie keeps the descriptor's offset, so that asking for
- * the position costs no call, and the end that the last seek to the end
- * found: reads stop there, so a file that grows while it is read is read
- * as it was measured. */
+ * its back. The cookie keeps the stream's position and the end that the
+ * last seek to the end found. Reads stop at that end, so a file that grows
+ * while it is read is read as it was measured; and once that seek has
+ * shown the file seekable, the stream reads at its position, so that
+ * asking for the position or going back to the start costs no call. */
 struct rdcookie {
 	int fd;
-	int64_t pos; /* the descriptor's offset */
+	int bypos;   /* reads at pos, seeks kept here: the end was found */
+	int64_t pos; /* the stream's position */
 	int64_t end; /* where reading stops; INT64_MAX before any seek to
 	                the end */
 };
@@ -312,8 +314,10 @@ ckread(void *cookie, char *buf, size_t n)
 		return 0;
 	if ((uint64_t)(ck->end - ck->pos) < n)
 		n = (size_t)(ck->end - ck->pos);
-	while ((r = ::read(ck->fd, buf, n)) < 0 && errno == EINTR)
-		;
+	do
+		r = ck->bypos ? ::pread(ck->fd, buf, n, (off_t)ck->pos)
+		              : ::read(ck->fd, buf, n);
+	while (r < 0 && errno == EINTR);
 	if (r > 0)
 		ck->pos += r;
 	return r;
@@ -323,17 +327,29 @@ static int
 ckseek(void *cookie, off64_t *pos, int whence)
 {
 	rdcookie *ck = (rdcookie *)cookie;
+	int64_t to;
 	off_t r;
 
 	if (whence == SEEK_CUR && *pos == 0) {
 		*pos = ck->pos;
 		return 0;
 	}
+	if (ck->bypos && (whence == SEEK_SET || whence == SEEK_CUR)) {
+		to = whence == SEEK_SET ? *pos : ck->pos + *pos;
+		if (to < 0) {
+			errno = EINVAL;
+			return -1;
+		}
+		*pos = ck->pos = to;
+		return 0;
+	}
 	if ((r = ::lseek(ck->fd, (off_t)*pos, whence)) < 0)
 		return -1;
 	ck->pos = r;
-	if (whence == SEEK_END && *pos == 0)
+	if (whence == SEEK_END && *pos == 0) {
 		ck->end = r;
+		ck->bypos = 1;
+	}
 	*pos = r;
 	return 0;
 }
@@ -367,6 +383,7 @@ openread(const char *host, const char *mode)
 		return nullptr;
 	}
 	ck->fd = fd;
+	ck->bypos = 0;
 	ck->pos = 0;
 	ck->end = INT64_MAX;
 	if ((fp = ::fopencookie(ck, mode, io)) == nullptr) {

@@ -666,7 +666,8 @@ TEST_F(Hostile, NothingIsEverWritten)
 /* What a file costs, proved by strace: without -l one read of the 13
  * header bytes, a file too short for the header no read at all, under -l
  * reads of the file's measured size and never one past it; the position
- * costs no call. Per file: open, two seeks, the reads, close. */
+ * and the way back to the start cost no call. Per file: open, the seek
+ * that measures it, the reads, close. */
 TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 {
 	if (access("/usr/bin/strace", X_OK) != 0)
@@ -694,7 +695,7 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
 		std::string log = logs.at("trace");
-		Args args = {"-qq", "-e", "trace=desc,lseek",
+		Args args = {"-qq", "-s", "0",      "-e", "trace=desc,lseek",
 		             "-o",  log,  TAVRO_BIN};
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		for (const auto &f : sizes)
@@ -742,28 +743,28 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 					calls[file].push_back("open");
 				}
 			} else if (first == fd) {
-				if (name == "read")
-					name += " " + last + " " + result;
-				else if (name == "lseek")
-					name +=
-					    " " +
-					    l.substr(l.find(", ") + 2,
-					             close - l.find(", ") - 2);
-				calls[file].push_back(name);
+				/* The call with the arguments behind the
+				 * descriptor, buffers shown as ""... */
+				size_t a = paren + 1 + first.size();
+				a += l.compare(a, 2, ", ") == 0 ? 2 : 0;
+				calls[file].push_back(name + "(" +
+				                      l.substr(a, close - a) +
+				                      ") = " + result);
 				if (name == "close")
 					file.clear();
 			}
 		}
 		for (const auto &f : sizes) {
 			SCOPED_TRACE(f.first);
-			std::vector<std::string> want = {
-			    "open", "lseek 0, SEEK_END", "lseek 0, SEEK_SET"};
 			std::string n = std::to_string(f.second);
+			std::vector<std::string> want = {
+			    "open", "lseek(0, SEEK_END) = " + n};
 			if (f.second >= 13 && !c.walk)
-				want.push_back("read 13 13");
+				want.push_back("pread64(\"\"..., 13, 0) = 13");
 			else if (f.second >= 13)
-				want.push_back("read " + n + " " + n);
-			want.push_back("close");
+				want.push_back("pread64(\"\"..., " + n +
+				               ", 0) = " + n);
+			want.push_back("close() = 0");
 			EXPECT_EQ(calls[f.first], want);
 		}
 	}
