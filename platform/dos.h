@@ -20,11 +20,13 @@
  * - A stream opened for reading is read as the seek to its end measured
  *   it: bytes past that offset are the end of the stream, so a file that
  *   grows while it is read never shows more than its measured size. On
- *   POSIX the stream stops its own reads there, and keeps its position,
- *   so that ftell costs no system call; on Windows the file is opened
- *   denying writing to every other handle, so it cannot change while it
- *   is open, and a file that another program holds open for writing
- *   cannot be opened.
+ *   POSIX the stream stops its own reads there and, from that seek on,
+ *   keeps its position itself and reads at it: ftell and the seek back to
+ *   the start cost no system call, and a file costs its open, that seek,
+ *   its reads and its close. On Windows the file is opened denying
+ *   writing to every other handle, so it cannot change while it is open,
+ *   and a file that another program holds open for writing cannot be
+ *   opened.
  * - One thread: the GIF readers read their streams without the stream
  *   lock, through the inline calls of dosio.h.
  * Nothing here prints, and nothing keeps state outside its arguments.
