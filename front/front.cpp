@@ -254,7 +254,9 @@ report(FILE *fp, const char *path)
 		printf("   %-20s : ERROR READING SIZE\n", path);
 		return;
 	}
-	r = GifReadSdesc(fp, &sd, (flags & V89FLAG) != 0);
+	/* A file too short for the header is not a GIF, and is not read. */
+	r = size < HEADSIZE ? GIFERR_EOF
+	                    : GifReadSdesc(fp, &sd, (flags & V89FLAG) != 0);
 	if (r != GIF_SDESC && r != GIF_SDESC89 && r != GIFERR_RESBIT) {
 		if (flags & SHOWFLAG)
 			printf("   %-20s : NOT A GIF FILE\n", path);
@@ -283,19 +285,25 @@ report(FILE *fp, const char *path)
 		walk(fp, &sd, colors, size);
 }
 
+/* The stream buffers. The header needs its 13 bytes and nothing more, so
+ * that a file is never read past them without -l; the walk reads the
+ * whole file, and a large buffer keeps its system calls few. */
+static char headbuf[HEADSIZE];
+static char walkbuf[WALKBUF];
+
 void
 gols(const char *path)
 {
-	char buf[65536];
 	FILE *fp;
 
 	if ((fp = dos::fopen(path, "rb")) == nullptr) {
 		printf("   %-20s : ERROR OPENING FILE\n", path);
 		return;
 	}
-	/* The header needs 13 bytes; the walk reads the whole file, and a
-	 * large buffer keeps its system calls few. */
-	setvbuf(fp, buf, _IOFBF, (flags & LONGFLAG) ? sizeof buf : 512);
+	if (flags & LONGFLAG)
+		setvbuf(fp, walkbuf, _IOFBF, sizeof walkbuf);
+	else
+		setvbuf(fp, headbuf, _IOFBF, sizeof headbuf);
 	report(fp, path);
 	fclose(fp);
 }

@@ -2,25 +2,19 @@
 /* gifread.cpp: the GIF87a stream readers; GIF89a on request. */
 #include "gifread.h"
 
+#include "dosio.h"
+
 #include <cstdlib>
-#include <cstring>
 
 static const unsigned char gifsig[6] = {'G', 'I', 'F', '8', '7', 'a'};
 static const unsigned char gifsig89[6] = {'G', 'I', 'F', '8', '9', 'a'};
 
-/* A zero-filled buffer. malloc and memset rather than calloc: the C
- * library serves small malloc requests from a per-thread cache that its
- * calloc passes by, and the walk allocates one buffer per sub-block. The
- * build keeps the compiler from turning the pair back into calloc. */
-static uint8_t *
-zalloc(size_t n)
-{
-	uint8_t *p = (uint8_t *)malloc(n);
-
-	if (p != nullptr)
-		memset(p, 0, n);
-	return p;
-}
+/* The readers are the program's only readers of a stream and run in its
+ * one thread: single bytes and counted runs go through the unlocked
+ * calls. */
+using dos::freadrun;
+using dos::freadu;
+using dos::getcu;
 
 /* Little-endian word at b: low byte first, whatever the host's order. */
 static uint16_t
@@ -47,7 +41,7 @@ GifReadSdesc(FILE *fp, GifSdesc *sd, int v89)
 	unsigned char b[13];
 	int r;
 
-	if (fread(b, 1, sizeof b, fp) != sizeof b)
+	if (freadu(b, 1, sizeof b, fp) != sizeof b)
 		return GIFERR_EOF;
 	if (issig(b, gifsig))
 		r = GIF_SDESC;
@@ -79,9 +73,9 @@ GifReadColmap(FILE *fp, int16_t n)
 	if (n < 1 || n > 256)
 		return nullptr;
 	size = 3 * (size_t)n;
-	if ((map = zalloc(size)) == nullptr)
+	if ((map = (uint8_t *)malloc(size)) == nullptr)
 		return nullptr;
-	if (fread(map, 1, size, fp) != size) {
+	if (freadu(map, 1, size, fp) != size) {
 		free(map);
 		return nullptr;
 	}
@@ -92,7 +86,7 @@ int
 GifFindNext(FILE *fp)
 {
 	for (;;) {
-		switch (getc(fp)) {
+		switch (getcu(fp)) {
 		case EOF:
 			return GIFERR_EOF;
 		case ',':
@@ -100,7 +94,7 @@ GifFindNext(FILE *fp)
 		case '!':
 			return GIF_EXT;
 		case ';':
-			return getc(fp) == EOF ? GIF_TERM : GIF_TERMX;
+			return getcu(fp) == EOF ? GIF_TERM : GIF_TERMX;
 		default:
 			break;
 		}
@@ -112,7 +106,7 @@ GifReadIdesc(FILE *fp, GifIdesc *id)
 {
 	unsigned char b[9];
 
-	if (fread(b, 1, sizeof b, fp) != sizeof b)
+	if (freadu(b, 1, sizeof b, fp) != sizeof b)
 		return GIFERR_EOF;
 	id->left = leword(b);
 	id->top = leword(b + 2);
@@ -132,7 +126,7 @@ GifReadSinBlk(FILE *fp)
 
 	if ((sb = (GifSinBlk *)malloc(sizeof *sb)) == nullptr)
 		return nullptr;
-	if ((c = getc(fp)) == EOF) {
+	if ((c = getcu(fp)) == EOF) {
 		free(sb);
 		return nullptr;
 	}
@@ -140,43 +134,63 @@ GifReadSinBlk(FILE *fp)
 	sb->data = nullptr;
 	if (c == 0)
 		return sb;
-	if ((sb->data = zalloc((size_t)c)) == nullptr) {
+	if ((sb->data = (uint8_t *)malloc((size_t)c)) == nullptr) {
 		free(sb);
 		return nullptr;
 	}
-	if (fread(sb->data, 1, (size_t)c, fp) != (size_t)c) {
+	if (freadu(sb->data, 1, (size_t)c, fp) != (size_t)c) {
 		free(sb->data);
 		sb->data = nullptr;
 	}
 	return sb;
 }
 
+/* Reads the sub-block at fp into sb, whose buffer of 255 bytes is kept in
+ * buf: len the count byte, data the buffer, or null when the data was cut
+ * short. -1 when not even the count byte was there. */
+static int
+nextsub(FILE *fp, GifSinBlk *sb, uint8_t *buf)
+{
+	int c;
+
+	if ((c = getcu(fp)) == EOF)
+		return -1;
+	sb->len = (int16_t)c;
+	sb->data = buf;
+	if (c != 0 && freadrun(buf, (size_t)c, fp) != (size_t)c)
+		sb->data = nullptr;
+	return 0;
+}
+
+/* One sub-block record and one buffer of the largest count serve the whole
+ * chain: each sub-block is measured and dropped before the next is read,
+ * so the memory stays that of one sub-block whatever the chain's length. */
 int
 GifReadBlock(FILE *fp, GifBlock *bk)
 {
 	GifSinBlk *sb;
+	uint8_t *buf = nullptr;
 	int64_t blocks = 0, bytes = 0;
-	int c;
+	int c, r = GIFERR_EOF;
 
-	if ((c = getc(fp)) == EOF)
+	if ((c = getcu(fp)) == EOF)
 		return GIFERR_EOF;
 	bk->code = (int16_t)c;
-	for (;;) {
-		if ((sb = GifReadSinBlk(fp)) == nullptr)
-			return GIFERR_EOF;
+	if ((sb = (GifSinBlk *)malloc(sizeof *sb)) == nullptr ||
+	    (buf = (uint8_t *)malloc(255)) == nullptr)
+		goto done;
+	while (nextsub(fp, sb, buf) == 0 && sb->data != nullptr) {
 		if (sb->len == 0) {
-			free(sb);
 			bk->blocks = blocks;
 			bk->bytes = bytes;
-			return GIF_BLOCK;
-		}
-		if (sb->data == nullptr) {
-			free(sb);
-			return GIFERR_EOF;
+			r = GIF_BLOCK;
+			break;
 		}
 		blocks++;
 		bytes += sb->len;
-		free(sb->data);
-		free(sb);
 	}
+done:
+	free(buf);
+	free(sb);
+	return r;
 }

@@ -85,9 +85,11 @@ int GifFindNext(FILE *fp);
  * filled, or GIFERR_EOF with it untouched. */
 int GifReadIdesc(FILE *fp, GifIdesc *id);
 
-/* Reads the code byte and measures the chain of sub-blocks behind it.
- * GIF_BLOCK with the record filled; GIFERR_EOF on a short chain or no
- * memory, with only code written if it was read. */
+/* Reads the code byte and measures the chain of sub-blocks behind it,
+ * holding one sub-block record and one 255-byte buffer for the whole
+ * chain, both freed before it returns. GIF_BLOCK with the record filled;
+ * GIFERR_EOF on a short chain or no memory, with only code written if it
+ * was read. */
 int GifReadBlock(FILE *fp, GifBlock *bk);
 
 /* Reads one sub-block. A new record owned by the caller (data null when

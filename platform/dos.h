@@ -28,6 +28,18 @@
  * - "nul", in any case and as the whole path, names the discard device. It
  *   is opened, never created or truncated: a host without a character
  *   device there fails the open or reopen.
+ * - A stream opened for reading is read as the seek to its end measured
+ *   it: bytes past that offset are the end of the stream, so a file that
+ *   grows while it is read never shows more than its measured size. On
+ *   POSIX the stream stops its own reads there and, from that seek on,
+ *   keeps its position itself and reads at it: ftell and the seek back to
+ *   the start cost no system call, and a file costs its open, that seek,
+ *   its reads and its close. On Windows the file is opened denying
+ *   writing to every other handle, so it cannot change while it is open,
+ *   and a file that another program holds open for writing cannot be
+ *   opened.
+ * - One thread: the GIF readers read their streams without the stream
+ *   lock, through the inline calls of dosio.h.
  * Nothing here prints, and nothing keeps state outside its arguments.
  */
 #ifndef DOS_H
@@ -95,7 +107,8 @@ int findnext(ffblk *ff);
 int fnsplit(const char *path, char *drive, char *dir, char *name, char *ext);
 
 /* Opens the file at a DOS path. A stream for reading never blocks on a
- * FIFO or device: its open and its reads return at once. Null on failure. */
+ * FIFO or device: its open and its reads return at once; a seek to its
+ * end sets where its reads stop. Null on failure. */
 FILE *fopen(const char *path, const char *mode);
 
 /* Reopens fp on the file at a DOS path. Null on failure, after which fp

@@ -353,27 +353,67 @@ reopennul(const char *mode, FILE *fp)
 	return fp;
 }
 
-/* Reading streams run on the descriptor through these, so that the only
+/* A reading stream runs on its descriptor through these, so that the only
  * system calls are the ones the caller asks for: no status queries behind
- * its back. */
+ * its back. The cookie keeps the stream's position and the end that the
+ * last seek to the end found. Reads stop at that end, so a file that grows
+ * while it is read is read as it was measured; and once that seek has
+ * shown the file seekable, the stream reads at its position, so that
+ * asking for the position or going back to the start costs no call. */
+struct rdcookie {
+	int fd;
+	int bypos;   /* reads at pos, seeks kept here: the end was found */
+	int64_t pos; /* the stream's position */
+	int64_t end; /* where reading stops; INT64_MAX before any seek to
+	                the end */
+};
+
 static ssize_t
 ckread(void *cookie, char *buf, size_t n)
 {
+	rdcookie *ck = (rdcookie *)cookie;
 	ssize_t r;
 
-	while ((r = ::read((int)(intptr_t)cookie, buf, n)) < 0 &&
-	       errno == EINTR)
-		;
+	if (ck->pos >= ck->end)
+		return 0;
+	if ((uint64_t)(ck->end - ck->pos) < n)
+		n = (size_t)(ck->end - ck->pos);
+	do
+		r = ck->bypos ? ::pread(ck->fd, buf, n, (off_t)ck->pos)
+		              : ::read(ck->fd, buf, n);
+	while (r < 0 && errno == EINTR);
+	if (r > 0)
+		ck->pos += r;
 	return r;
 }
 
 static int
 ckseek(void *cookie, off64_t *pos, int whence)
 {
-	off_t r = ::lseek((int)(intptr_t)cookie, (off_t)*pos, whence);
+	rdcookie *ck = (rdcookie *)cookie;
+	int64_t to;
+	off_t r;
 
-	if (r < 0)
+	if (whence == SEEK_CUR && *pos == 0) {
+		*pos = ck->pos;
+		return 0;
+	}
+	if (ck->bypos && (whence == SEEK_SET || whence == SEEK_CUR)) {
+		to = whence == SEEK_SET ? *pos : ck->pos + *pos;
+		if (to < 0) {
+			errno = EINVAL;
+			return -1;
+		}
+		*pos = ck->pos = to;
+		return 0;
+	}
+	if ((r = ::lseek(ck->fd, (off_t)*pos, whence)) < 0)
 		return -1;
+	ck->pos = r;
+	if (whence == SEEK_END && *pos == 0) {
+		ck->end = r;
+		ck->bypos = 1;
+	}
 	*pos = r;
 	return 0;
 }
@@ -381,7 +421,11 @@ ckseek(void *cookie, off64_t *pos, int whence)
 static int
 ckclose(void *cookie)
 {
-	return ::close((int)(intptr_t)cookie);
+	rdcookie *ck = (rdcookie *)cookie;
+	int r = ::close(ck->fd);
+
+	free(ck);
+	return r;
 }
 
 /* Opens a file for reading without ever waiting on a FIFO or a device:
@@ -390,14 +434,26 @@ static FILE *
 openread(const char *host, const char *mode)
 {
 	cookie_io_functions_t io = {ckread, nullptr, ckseek, ckclose};
+	rdcookie *ck;
 	FILE *fp;
 	int fd;
 
 	fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0)
 		return nullptr;
-	if ((fp = ::fopencookie((void *)(intptr_t)fd, mode, io)) == nullptr)
+	if ((ck = (rdcookie *)malloc(sizeof *ck)) == nullptr) {
 		::close(fd);
+		errno = ENOMEM;
+		return nullptr;
+	}
+	ck->fd = fd;
+	ck->bypos = 0;
+	ck->pos = 0;
+	ck->end = INT64_MAX;
+	if ((fp = ::fopencookie(ck, mode, io)) == nullptr) {
+		::close(fd);
+		free(ck);
+	}
 	return fp;
 }
 

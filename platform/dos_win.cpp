@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <windows.h>
 
 /* The C runtime must hand the command line over as typed: TAVRO matches
@@ -93,9 +94,14 @@ findnext(ffblk *ff)
 	return take(ff, &fd);
 }
 
+/* A stream for reading denies writing to every other handle while it is
+ * open: the file cannot change between the seek that measures it and the
+ * end of the walk, so it is read as it was measured. */
 FILE *
 fopen(const char *path, const char *mode)
 {
+	if (mode[0] == 'r' && strchr(mode, '+') == nullptr)
+		return ::_fsopen(path, mode, _SH_DENYWR);
 	return ::fopen(path, mode);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -19,6 +20,8 @@ using gifgen::Bytes;
 
 static long failat; /* the allocation that fails, counting down; 0: none */
 static long live;   /* wrapped allocations not yet freed */
+static long made;   /* wrapped allocations made so far */
+static long peak;   /* the most that were live at once */
 
 extern "C" {
 void *__real_malloc(size_t n);
@@ -32,8 +35,10 @@ __wrap_malloc(size_t n)
 
 	if (failat > 0 && --failat == 0)
 		return nullptr;
-	if ((p = __real_malloc(n)) != nullptr)
-		live++;
+	if ((p = __real_malloc(n)) != nullptr) {
+		made++;
+		peak = std::max(peak, ++live);
+	}
 	return p;
 }
 
@@ -44,8 +49,10 @@ __wrap_calloc(size_t n, size_t size)
 
 	if (failat > 0 && --failat == 0)
 		return nullptr;
-	if ((p = __real_calloc(n, size)) != nullptr)
-		live++;
+	if ((p = __real_calloc(n, size)) != nullptr) {
+		made++;
+		peak = std::max(peak, ++live);
+	}
 	return p;
 }
 
@@ -120,17 +127,17 @@ TEST_F(AllocFail, ReadersGiveTheirLines)
 	    " G-      61    8 x    8 @   2 C1 P1 B0   A.GIF\n";
 	const std::string ext =
 	    "        Extension: func 254         5BY     1BL\n";
-	/* In the order the listing allocates: the host path of the open,
-	 * the global map, the extension's sub-block records and data (the
-	 * closing one included), the local map, the image's sub-blocks. */
+	/* In the order the listing allocates: the host path and the stream
+	 * state of the open, the global map, the extension chain's one
+	 * sub-block record and its buffer, the local map, the image chain's
+	 * record and buffer. */
 	const std::string want[] = {
+	    "   A.GIF                : ERROR OPENING FILE\n",
 	    "   A.GIF                : ERROR OPENING FILE\n",
 	    sum + "        ERROR READING GLOBAL COLOR MAP\n",
 	    sum + "        ERROR IN EXTENSION BLOCK\n",
 	    sum + "        ERROR IN EXTENSION BLOCK\n",
-	    sum + "        ERROR IN EXTENSION BLOCK\n",
 	    sum + ext + "        ERROR IN LOCAL COLOR MAP\n",
-	    sum + ext + "        ERROR IN IMAGE\n",
 	    sum + ext + "        ERROR IN IMAGE\n",
 	    sum + ext + "        ERROR IN IMAGE\n",
 	};
@@ -150,6 +157,42 @@ TEST_F(AllocFail, ReadersGiveTheirLines)
 	              "0L    0T\n"
 	              "        GIF terminator\n");
 	EXPECT_GT(failat, 0);
+}
+
+/* A chain holds one sub-block's memory however long it is: the same
+ * allocations, and never more of them live, for 1 sub-block as for
+ * 100 000, and nothing left behind. */
+TEST_F(AllocFail, LongChainHoldsTheMemoryOfAShortOne)
+{
+	struct Run {
+		long made, peak;
+	};
+	auto listing = [&](size_t n) {
+		Bytes b;
+		gifgen::sdesc(b, 8, 8, 0x00);
+		gifgen::idesc(b, 0, 0, 8, 8, 0x00);
+		gifgen::chain(b, 8, std::vector<unsigned>(n, 255));
+		gifgen::term(b);
+		put_file(t.at("A.GIF"), b);
+		char want[256];
+		snprintf(want, sizeof want,
+		         "  -%8zu    8 x    8 @   2 C1 P1 B0   A.GIF\n"
+		         "        GS %8zuBY %5zuBL C8    8 x    8 @   2    "
+		         "0L    0T\n"
+		         "        GIF terminator\n",
+		         b.size(), 255 * n, n);
+		long before = live;
+		made = 0;
+		peak = live;
+		EXPECT_EQ(captured([] { gols("A.GIF"); }), want);
+		EXPECT_EQ(live, before);
+		return Run{made, peak - before};
+	};
+	Run one = listing(1), many = listing(100000);
+	EXPECT_EQ(many.made, one.made);
+	EXPECT_EQ(many.peak, one.peak);
+	/* The open's two, and the chain's record and buffer. */
+	EXPECT_EQ(one.made, 4);
 }
 
 TEST_F(AllocFail, ExpansionGivesBadTarget)

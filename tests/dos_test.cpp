@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 /* Tests of the host layer on its own: paths, search, streams, handles. */
 #include "dos.h"
+#include "dosio.h"
 #include "host.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,64 @@ TEST_F(DosSearch, ReadStreamSeeksAndTells)
 	EXPECT_EQ(dos::ftell(fp), 5);
 	EXPECT_EQ(contents(fp), "56789");
 	EXPECT_EQ(fclose(fp), 0);
+}
+
+/* Bytes added behind the measured end are not read; the next seek to
+ * the end takes them in. */
+TEST_F(DosSearch, ReadStreamEndsAtTheMeasuredSize)
+{
+	put_file(t.at("TEN"), text("0123456789"));
+	FILE *fp = dos::fopen((p + "\\TEN").c_str(), "rb");
+	ASSERT_NE(fp, nullptr);
+	ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
+	ASSERT_EQ(dos::ftell(fp), 10);
+	FILE *w = ::fopen(t.at("TEN").c_str(), "ab");
+	ASSERT_NE(w, nullptr);
+	fputs("abcde", w);
+	ASSERT_EQ(fclose(w), 0);
+	ASSERT_EQ(dos::fseek(fp, 0, SEEK_SET), 0);
+	EXPECT_EQ(contents(fp), "0123456789");
+	EXPECT_EQ(dos::ftell(fp), 10);
+	ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
+	EXPECT_EQ(dos::ftell(fp), 15);
+	ASSERT_EQ(dos::fseek(fp, 8, SEEK_SET), 0);
+	EXPECT_EQ(contents(fp), "89abcde");
+	EXPECT_EQ(fclose(fp), 0);
+}
+
+/* Runs of every length up to a sub-block's, mixed with single bytes,
+ * through a small stream buffer: each byte once and in order, whether the
+ * buffer holds the whole run or not, and a short count at the end. */
+TEST_F(DosSearch, RunsAcrossTheStreamBuffer)
+{
+	gifgen::Bytes b;
+	for (unsigned i = 0; i < 5000; i++)
+		b.push_back((unsigned char)(i * 31 + i / 256));
+	put_file(t.at("RUNS"), b);
+	for (size_t bufsize : {16, 255, 256, 4096}) {
+		SCOPED_TRACE(bufsize);
+		FILE *fp = dos::fopen((p + "\\RUNS").c_str(), "rb");
+		ASSERT_NE(fp, nullptr);
+		std::vector<char> sbuf(bufsize);
+		setvbuf(fp, sbuf.data(), _IOFBF, bufsize);
+		gifgen::Bytes got;
+		unsigned char run[255];
+		size_t n = 0, r;
+		for (;;) {
+			int c = dos::getcu(fp);
+			if (c == EOF)
+				break;
+			got.push_back((unsigned char)c);
+			n = (n + 37) % 256;
+			r = dos::freadrun(run, n, fp);
+			got.insert(got.end(), run, run + r);
+			if (r < n)
+				break;
+		}
+		EXPECT_EQ(got, b);
+		EXPECT_EQ(dos::getcu(fp), EOF);
+		fclose(fp);
+	}
 }
 
 TEST(Dos, NulIsTheDiscardDevice)

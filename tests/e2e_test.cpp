@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "depend.h"
+#include "tavro.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -1021,6 +1022,80 @@ TEST_F(V89, TruncationSweep)
 		for (size_t i = 0; i < got.size(); i++)
 			EXPECT_EQ(got[i], exp[i]) << "file " << i;
 	}
+}
+
+/* Sub-blocks of count 0, 1, 254 and 255 placed so that their count byte
+ * or their data straddles the end of the walk's stream buffer, whole and
+ * cut at each point around it: every byte is taken once, whichever fill
+ * of the buffer holds it. */
+TEST_F(Tavro, SubBlocksAcrossTheStreamBuffer)
+{
+	const size_t start = 24; /* header, descriptor and code byte */
+	const size_t edge = WALKBUF;
+	Args args = {"-l"};
+	std::string want;
+	int k = 0;
+	for (unsigned c : {0u, 1u, 254u, 255u}) {
+		std::vector<size_t> at = {edge - 1 - c, edge - 1 - c / 2,
+		                          edge - 1, edge};
+		std::sort(at.begin(), at.end());
+		at.erase(std::unique(at.begin(), at.end()), at.end());
+		for (size_t p : at) {
+			/* Sub-blocks that fill the chain up to p. */
+			std::vector<unsigned> counts;
+			for (size_t d = p - start; d > 0;) {
+				size_t n =
+				    d == 257 ? 128 : std::min<size_t>(d, 256);
+				counts.push_back((unsigned)(n - 1));
+				d -= n;
+			}
+			size_t blocks = counts.size(),
+			       bytes = p - start - blocks;
+			if (c > 0) {
+				counts.push_back(c);
+				blocks++;
+				bytes += c;
+			}
+			Bytes b = header(8, 8, 0x00);
+			gifgen::idesc(b, 0, 0, 8, 8, 0);
+			gifgen::chain(b, 8, counts);
+			gifgen::term(b);
+			ASSERT_EQ(b[p], c) << p;
+			const size_t chainend = b.size() - 1;
+			std::vector<size_t> cuts = {b.size(), p, p + 1};
+			if (c >= 2)
+				cuts.push_back(p + 1 + c / 2);
+			if (c >= 1)
+				cuts.push_back(p + 1 + c);
+			for (size_t cut : cuts) {
+				char name[16], line[160];
+				snprintf(name, sizeof name, "S%03d.GIF", k++);
+				put(name, Bytes(b.begin(), b.begin() + cut));
+				args.push_back(name);
+				snprintf(
+				    line, sizeof line,
+				    "  -%8zu    8 x    8 @   2 C1 P1 B0   %s\n",
+				    cut, name);
+				want += line;
+				if (cut < chainend) {
+					want += "        ERROR IN IMAGE\n";
+				} else {
+					snprintf(
+					    line, sizeof line,
+					    "        GS %8zuBY %5zuBL C8    8 "
+					    "x    8 @   2    0L    0T\n",
+					    bytes, blocks);
+					want += line;
+					want +=
+					    cut == chainend
+					        ? "        UNEXPECTED EOF!\n"
+					        : "        GIF terminator\n";
+				}
+				want += kSep;
+			}
+		}
+	}
+	expect(args, want);
 }
 
 } // namespace

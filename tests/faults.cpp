@@ -11,7 +11,9 @@
  *   TAVRO_FAULT_FDOPEN=N    make the N-th fdopen fail for want of memory
  *                           (0: none); at exit, say "HANDLE LEFT OPEN" on
  *                           standard error if a handle that dup made and
- *                           no stream took is still open. */
+ *                           no stream took is still open.
+ *   TAVRO_FAULT_GROW=P:Q    append the bytes of the file Q to P once its
+ *                           end was sought. */
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -55,23 +57,57 @@ beforeopen(const char *path)
 	}
 }
 
+/* The path before the last ':' of v into path, and what follows it; null
+ * when v is not of that form. */
+const char *
+split(const char *v, char *path, size_t size)
+{
+	const char *colon;
+
+	if (v == nullptr || (colon = strrchr(v, ':')) == nullptr ||
+	    (size_t)(colon - v) >= size)
+		return nullptr;
+	memcpy(path, v, (size_t)(colon - v));
+	path[colon - v] = '\0';
+	return colon + 1;
+}
+
+/* Appends the bytes of the file from to the file to. */
+void
+append(const char *to, const char *from)
+{
+	int in = next<int (*)(const char *, int, ...)>("open")(from, O_RDONLY);
+	int out = next<int (*)(const char *, int, ...)>("open")(
+	    to, O_WRONLY | O_APPEND);
+	char buf[4096];
+	ssize_t n;
+
+	if (in < 0 || out < 0)
+		abort();
+	while ((n = read(in, buf, sizeof buf)) > 0)
+		if (write(out, buf, (size_t)n) != n)
+			abort();
+	close(in);
+	close(out);
+}
+
 void
 afterend(int whence)
 {
 	static int done;
-	const char *p = env("TAVRO_FAULT_SHRINK");
-	const char *colon;
+	const char *arg;
 	char path[4096];
 
-	if (done || whence != SEEK_END || p == nullptr ||
-	    (colon = strrchr(p, ':')) == nullptr ||
-	    (size_t)(colon - p) >= sizeof path)
+	if (done || whence != SEEK_END)
 		return;
-	done = 1;
-	memcpy(path, p, (size_t)(colon - p));
-	path[colon - p] = '\0';
-	if (truncate(path, atol(colon + 1)) != 0)
-		abort();
+	if ((arg = split(env("TAVRO_FAULT_SHRINK"), path, sizeof path))) {
+		done = 1;
+		if (truncate(path, atol(arg)) != 0)
+			abort();
+	} else if ((arg = split(env("TAVRO_FAULT_GROW"), path, sizeof path))) {
+		done = 1;
+		append(path, arg);
+	}
 }
 
 int fdopens;   /* fdopen calls so far */

@@ -33,6 +33,13 @@ const std::string kSep = "        ----------\n";
 
 using gifgen::header;
 
+Bytes
+cat(Bytes a, const Bytes &b)
+{
+	a.insert(a.end(), b.begin(), b.end());
+	return a;
+}
+
 /* The line a 13-byte header of 8 x 8 and 2 colors gives for path. */
 std::string
 line(const std::string &path)
@@ -339,6 +346,85 @@ TEST_F(Hostile, FileShrinksAfterItsSizeWasTaken)
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
 	EXPECT_EQ(fs::file_size(t.at("A.GIF")), 500u);
+}
+
+/* A file that grows after its size was taken is walked as it was
+ * measured: the bytes added count as the end of the file, so the summary
+ * line, the walk and the extra count agree. */
+TEST_F(Hostile, FileGrowsAfterItsSizeWasTaken)
+{
+	Bytes img = header(8, 8, 0x80);
+	gifgen::colmap(img, 2);
+	gifgen::idesc(img, 0, 0, 8, 8, 0);
+	gifgen::chain(img, 2, {255, 10});
+	Bytes tail;
+	gifgen::idesc(tail, 0, 0, 4, 4, 0);
+	gifgen::chain(tail, 2, {3});
+	gifgen::term(tail);
+	tail.insert(tail.end(), {1, 2, 3, 4});
+	Bytes term = img;
+	gifgen::term(term);
+	const std::string sum = " G-%8zu    8 x    8 @   2 C1 P1 B0   A.GIF\n";
+	const std::string gs = "        GS      265BY     2BL C2    8 x    8 @ "
+	                       "  2    0L    0T\n";
+	struct Case {
+		const char *what;
+		Bytes first, added;
+		Args args;
+		std::string walk;
+	} cases[] = {
+	    {"ends at the terminator",
+	     term,
+	     {'x', 'y', 'z'},
+	     {"-l"},
+	     gs + "        GIF terminator\n"},
+	    {"one byte behind the terminator",
+	     cat(term, {7}),
+	     {8, 9},
+	     {"-l"},
+	     gs + "        GIF terminator and 1 extra characters\n"},
+	    {"no terminator yet",
+	     img,
+	     tail,
+	     {"-l"},
+	     gs + "        UNEXPECTED EOF!\n"},
+	    {"cut inside the chain",
+	     Bytes(img.begin(), img.end() - 5),
+	     Bytes(img.end() - 5, img.end()),
+	     {"-l"},
+	     "        ERROR IN IMAGE\n"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		put("A.GIF", c.first);
+		put("ADD", c.added);
+		Args args = c.args;
+		args.push_back("A.GIF");
+		Outcome o = run(
+		    args, TO_FILE, false,
+		    {"LD_PRELOAD=" FAULTS_LIB,
+		     "ASAN_OPTIONS=verify_asan_link_order=0",
+		     "TAVRO_FAULT_GROW=" + t.at("A.GIF") + ":" + t.at("ADD")});
+		char s[128];
+		snprintf(s, sizeof s, sum.c_str(), c.first.size());
+		EXPECT_EQ(o.out, s + c.walk + kSep);
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, 0);
+		EXPECT_EQ(fs::file_size(t.at("A.GIF")),
+		          c.first.size() + c.added.size());
+	}
+	/* Too short for a header when it was measured: not a GIF, even if
+	 * the header is whole by the time it would be read. */
+	Bytes h = header(8, 8, 0);
+	put("A.GIF", Bytes(h.begin(), h.begin() + 10));
+	put("ADD", Bytes(h.begin() + 10, h.end()));
+	Outcome o = run(
+	    {"-s", "A.GIF"}, TO_FILE, false,
+	    {"LD_PRELOAD=" FAULTS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
+	     "TAVRO_FAULT_GROW=" + t.at("A.GIF") + ":" + t.at("ADD")});
+	EXPECT_EQ(o.out, "   A.GIF                : NOT A GIF FILE\n");
+	EXPECT_EQ(o.status, 0);
+	EXPECT_EQ(fs::file_size(t.at("A.GIF")), 13u);
 }
 
 TEST_F(Hostile, DirectoryChangesBetweenThePasses)
@@ -704,6 +790,113 @@ TEST_F(Hostile, NothingIsEverWritten)
 				EXPECT_EQ(l.find(n), std::string::npos) << l;
 		}
 		EXPECT_GT(opens, 0);
+	}
+}
+
+/* What a file costs, proved by strace: without -l one read of the 13
+ * header bytes, a file too short for the header no read at all, under -l
+ * reads of the file's measured size and never one past it; the position
+ * and the way back to the start cost no call. Per file: open, the seek
+ * that measures it, the reads, close. */
+TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
+{
+	if (access("/usr/bin/strace", X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	Bytes big = header(8, 8, 0x80);
+	gifgen::colmap(big, 2);
+	gifgen::idesc(big, 0, 0, 8, 8, 0);
+	gifgen::chain(big, 2, std::vector<unsigned>(40, 255));
+	gifgen::term(big);
+	put("A.GIF", big);
+	put("H.GIF");
+	put("S.GIF", Bytes{'G', 'I', 'F', '8', '7', 'a', 1});
+	put("E.GIF", Bytes{});
+	put("T.TXT", text(std::string(600, 't')));
+	const std::map<std::string, size_t> sizes = {{"A.GIF", big.size()},
+	                                             {"H.GIF", 13},
+	                                             {"S.GIF", 7},
+	                                             {"E.GIF", 0},
+	                                             {"T.TXT", 600}};
+	struct Case {
+		Args args;
+		bool walk;
+	} cases[] = {{{"-s"}, false}, {{"-f"}, false}, {{"-l", "-s"}, true}};
+	TempDir logs;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		std::string log = logs.at("trace");
+		Args args = {"-qq", "-s", "0",      "-e", "trace=desc,lseek",
+		             "-o",  log,  TAVRO_BIN};
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		for (const auto &f : sizes)
+			args.push_back(f.first);
+		Outcome o = run_in(t.path, "/usr/bin/strace", args, TO_FILE,
+		                   false, {"ASAN_OPTIONS=detect_leaks=0"});
+		if (o.status != 0 && o.err.find("ptrace") != std::string::npos)
+			GTEST_SKIP() << "strace cannot trace here: " << o.err;
+		ASSERT_EQ(o.status, 0) << o.err;
+		/* The calls on each listed file's descriptor, from its open to
+		 * its close. */
+		std::ifstream in(log);
+		std::string l, file, fd;
+		std::map<std::string, std::vector<std::string>> calls;
+		while (std::getline(in, l)) {
+			/* "name(first, ..., last) = result ..." */
+			size_t paren = l.find('('), eq = l.rfind(" = ");
+			if (paren == std::string::npos ||
+			    eq == std::string::npos)
+				continue;
+			std::string name = l.substr(0, paren);
+			std::string first =
+			    l.substr(paren + 1,
+			             l.find_first_of(",)", paren) - paren - 1);
+			std::string result = l.substr(eq + 3);
+			result = result.substr(0, result.find(' '));
+			size_t close = l.rfind(')', eq);
+			size_t comma = l.rfind(", ", close);
+			std::string last =
+			    comma == std::string::npos
+			        ? ""
+			        : l.substr(comma + 2, close - comma - 2);
+			if (file.empty()) {
+				size_t q = l.find('"');
+				std::string p =
+				    q == std::string::npos
+				        ? ""
+				        : l.substr(q + 1,
+				                   l.find('"', q + 1) - q - 1);
+				if (name == "openat" && sizes.count(p) &&
+				    last.find("O_DIRECTORY") ==
+				        std::string::npos) {
+					file = p;
+					fd = result;
+					calls[file].push_back("open");
+				}
+			} else if (first == fd) {
+				/* The call with the arguments behind the
+				 * descriptor, buffers shown as ""... */
+				size_t a = paren + 1 + first.size();
+				a += l.compare(a, 2, ", ") == 0 ? 2 : 0;
+				calls[file].push_back(name + "(" +
+				                      l.substr(a, close - a) +
+				                      ") = " + result);
+				if (name == "close")
+					file.clear();
+			}
+		}
+		for (const auto &f : sizes) {
+			SCOPED_TRACE(f.first);
+			std::string n = std::to_string(f.second);
+			std::vector<std::string> want = {
+			    "open", "lseek(0, SEEK_END) = " + n};
+			if (f.second >= 13 && !c.walk)
+				want.push_back("pread64(\"\"..., 13, 0) = 13");
+			else if (f.second >= 13)
+				want.push_back("pread64(\"\"..., " + n +
+				               ", 0) = " + n);
+			want.push_back("close() = 0");
+			EXPECT_EQ(calls[f.first], want);
+		}
 	}
 }
 

@@ -91,7 +91,7 @@ traced(const TempDir &t, const std::vector<std::string> &opts)
 	TempDir logs;
 	std::string log = logs.at("trace");
 	std::vector<std::string> args = {
-	    "-qq", "-e", "trace=open,openat,read,write,close",
+	    "-qq", "-e", "trace=open,openat,read,pread64,write,close",
 	    "-o",  log,  TAVRO_BIN};
 	args.insert(args.end(), opts.begin(), opts.end());
 	Outcome o = run_in(t.path, STRACE_BIN, args, TO_PIPE, false,
@@ -119,7 +119,8 @@ traced(const TempDir &t, const std::vector<std::string> &opts)
 		int fd = atoi(l.c_str() + par + 1);
 		if (call == "close")
 			open.erase(fd);
-		else if (call == "read" && res > 0 && open.count(fd))
+		else if ((call == "read" || call == "pread64") && res > 0 &&
+		         open.count(fd))
 			r.readfrom[open[fd]] += res;
 		else if (call == "write" && res > 0)
 			r.written[fd] += res;

@@ -26,6 +26,17 @@ namespace fs = std::filesystem;
 namespace
 {
 
+/* prefix followed by the number n. (A literal joined to a temporary string
+ * makes GCC 12 warn of an overlap that cannot happen.) */
+std::string
+numbered(const char *prefix, int n)
+{
+	std::string s = prefix;
+
+	s += std::to_string(n);
+	return s;
+}
+
 using List = std::vector<std::string>;
 
 /* Entry names of a directory in the order readdir gives them. */
@@ -142,7 +153,7 @@ TEST(SearchFold, PlainNames)
 	int row = 0;
 	for (const FoldCase &c : kPlain) {
 		SCOPED_TRACE(std::string(c.entry) + " typed " + c.typed);
-		std::string sub = "r" + std::to_string(row++);
+		std::string sub = numbered("r", row++);
 		put_file(t.at(sub + "/" + c.entry), text(c.entry));
 		std::string dir = dospath(t.path) + "\\" + sub + "\\";
 		EXPECT_EQ(found(dir + c.typed),
@@ -174,7 +185,7 @@ TEST(SearchFold, HostWildcards)
 	int row = 0;
 	for (const FoldCase &c : kHostWild) {
 		SCOPED_TRACE(std::string(c.entry) + " / " + c.typed);
-		std::string sub = "w" + std::to_string(row++);
+		std::string sub = numbered("w", row++);
 		put_file(t.at(sub + "/" + c.entry));
 		EXPECT_EQ(found(dospath(t.path) + "\\" + sub + "\\" + c.typed),
 		          c.match ? List{c.entry} : List{});
@@ -214,7 +225,7 @@ TEST(SearchFold, OwnWildcards)
 	int row = 0;
 	for (const FoldCase &c : kOwnWild) {
 		SCOPED_TRACE(std::string(c.entry) + " / " + c.typed);
-		std::string sub = "m" + std::to_string(row++);
+		std::string sub = numbered("m", row++);
 		put_file(t.at(sub + "/" + c.entry));
 		EXPECT_EQ(expand(sub + "\\" + c.typed),
 		          c.match ? List{sub + "\\" + c.entry} : List{});
@@ -280,7 +291,7 @@ class CaseEqual : public testing::Test
 
 	std::string group(int g) const
 	{
-		return t.at("G" + std::to_string(g));
+		return t.at(numbered("G", g));
 	}
 
 	/* The first entry of the group equal to name ignoring case. */
