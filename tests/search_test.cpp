@@ -489,7 +489,7 @@ rootlines(const std::string &root,
  * files through that joined path. */
 const std::vector<std::pair<std::string, std::string>> kRootTargets = {
     {"\\", "\\/"},   {"/", "//"}, {"C:\\", "C:\\/"},
-    {"c:/", "c://"}, {"", "/"},     {"\\\\", "\\\\/"},
+    {"c:/", "c://"}, {"", "/"},   {"\\\\", "\\\\/"},
 };
 
 List
