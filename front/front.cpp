@@ -158,16 +158,49 @@ passes(long v, long glo, uint16_t bits, uint16_t gt, uint16_t lt, uint16_t eq)
 	       (!(bits & eq) || v == glo);
 }
 
-/* The block-by-block analysis behind the summary line. Every outcome but
- * an image or an extension line ends it after exactly one line. */
-static void
-walk(FILE *fp, const GifSdesc *sd, int16_t colors, int64_t size)
+/* One image of the walk, behind its separator: its line, or the one error
+ * line that ends the walk. Whether the walk goes on. */
+static int
+image(FILE *fp, int16_t colors)
 {
 	GifIdesc id;
 	GifBlock bk;
 	uint8_t *map;
-	int16_t icolors;
-	int more = 1;
+	int16_t icolors = colors;
+
+	if (GifReadIdesc(fp, &id) != GIF_IDESC) {
+		printf("%sERROR IN IMAGE DESCRIPTOR\n", indent);
+		return 0;
+	}
+	if (id.lcmflag) {
+		icolors = (int16_t)(1 << id.pixbits);
+		if ((map = GifReadColmap(fp, icolors)) == nullptr) {
+			printf("%sERROR IN LOCAL COLOR MAP\n", indent);
+			return 0;
+		}
+		free(map);
+	}
+	if (GifReadBlock(fp, &bk) != GIF_BLOCK) {
+		printf("%sERROR IN IMAGE\n", indent);
+		return 0;
+	}
+	printf("%s%c%c ", indent, id.lcmflag ? 'L' : 'G',
+	       id.interlaced ? 'I' : 'S');
+	printf("%8" PRId64 "BY %5" PRId64 "BL ", bk.bytes, bk.blocks);
+	printf("C%1d %4u x ", bk.code, id.width);
+	printf("%4u @ %3d ", id.height, icolors);
+	printf("%4uL %4uT\n", id.left, id.top);
+	return 1;
+}
+
+/* The block-by-block analysis behind the summary line. Only an image or
+ * an extension line lets it go on; every other outcome ends it after
+ * exactly one line. */
+static void
+walk(FILE *fp, const GifSdesc *sd, int16_t colors, int64_t size)
+{
+	GifBlock bk;
+	uint8_t *map;
 
 	if (sd->gcmflag) {
 		if ((map = GifReadColmap(fp, colors)) == nullptr) {
@@ -176,63 +209,32 @@ walk(FILE *fp, const GifSdesc *sd, int16_t colors, int64_t size)
 		}
 		free(map);
 	}
-	while (more) {
+	for (;;) {
 		switch (GifFindNext(fp)) {
-		case GIFERR_EOF:
-			printf("%sUNEXPECTED EOF!\n", indent);
-			more = 0;
-			break;
 		case GIF_IMAGE:
-			more = 0;
-			if (GifReadIdesc(fp, &id) != GIF_IDESC) {
-				printf("%sERROR IN IMAGE DESCRIPTOR\n", indent);
-				break;
-			}
-			icolors = colors;
-			if (id.lcmflag) {
-				icolors = (int16_t)(1 << id.pixbits);
-				if ((map = GifReadColmap(fp, icolors)) ==
-				    nullptr) {
-					printf("%sERROR IN LOCAL COLOR MAP\n",
-					       indent);
-					break;
-				}
-				free(map);
-			}
-			if (GifReadBlock(fp, &bk) != GIF_BLOCK) {
-				printf("%sERROR IN IMAGE\n", indent);
-				break;
-			}
-			printf("%s%c%c ", indent, id.lcmflag ? 'L' : 'G',
-			       id.interlaced ? 'I' : 'S');
-			printf("%8" PRId64 "BY %5" PRId64 "BL ", bk.bytes,
-			       bk.blocks);
-			printf("C%1d %4u x ", bk.code, id.width);
-			printf("%4u @ %3d ", id.height, icolors);
-			printf("%4uL %4uT\n", id.left, id.top);
-			more = 1;
+			if (!image(fp, colors))
+				return;
 			break;
 		case GIF_EXT:
-			more = 0;
 			if (GifReadBlock(fp, &bk) != GIF_BLOCK) {
 				printf("%sERROR IN EXTENSION BLOCK\n", indent);
-				break;
+				return;
 			}
 			printf("%sExtension: func %3d", indent, bk.code);
 			printf("  %8" PRId64 "BY %5" PRId64 "BL\n", bk.bytes,
 			       bk.blocks);
-			more = 1;
 			break;
+		case GIFERR_EOF:
+			printf("%sUNEXPECTED EOF!\n", indent);
+			return;
 		case GIF_TERM:
 			printf("%sGIF terminator\n", indent);
-			more = 0;
-			break;
+			return;
 		case GIF_TERMX:
 			printf("%sGIF terminator and %" PRId64
 			       " extra characters\n",
 			       indent, size - dos::ftell(fp) + 1);
-			more = 0;
-			break;
+			return;
 		default:
 			printf("INTERNAL ERROR   INTERNAL ERROR\n");
 			finish(3);
