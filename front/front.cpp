@@ -249,6 +249,7 @@ report(FILE *fp, const char *path)
 	GifSdesc sd;
 	int64_t size;
 	int16_t colors;
+	char mark;
 	int r;
 
 	if (dos::fseek(fp, 0, SEEK_END) != 0 || (size = dos::ftell(fp)) < 0 ||
@@ -269,17 +270,17 @@ report(FILE *fp, const char *path)
 	    !passes(sd.width, (uint16_t)glowi, flags, WIGT, WILT, WIEQ) ||
 	    !passes(sd.height, (uint16_t)glohi, flags, HIGT, HILT, HIEQ))
 		return;
-	putchar(' ');
-	putchar(sd.gcmflag ? 'G' : ' ');
+	/* Third column: the header's kind under -l. */
 	if (!(flags & LONGFLAG))
-		putchar(' ');
+		mark = ' ';
 	else if (r == GIF_SDESC89)
-		putchar('9');
+		mark = '9';
 	else
-		putchar(r == GIFERR_RESBIT ? 'B' : '-');
-	printf("%8" PRId64 " ", size);
-	printf("%4u x %4u @ ", sd.width, sd.height);
-	printf("%3d ", colors);
+		mark = r == GIFERR_RESBIT ? 'B' : '-';
+	/* One call for what every listed file prints: on a directory of small
+	 * files the formatting is most of the program's own time. */
+	printf(" %c%c%8" PRId64 " %4u x %4u @ %3d ", sd.gcmflag ? 'G' : ' ',
+	       mark, size, sd.width, sd.height, colors);
 	if (flags & LONGFLAG)
 		printf("C%1d P%1d B%-3d ", sd.colres, sd.pixbits, sd.bgcolor);
 	fprintf(fnout, "%s\n", path);
