@@ -1,46 +1,64 @@
 // SPDX-License-Identifier: ISC
-/* dos.h: the DOS runtime services TAVRO is written against, on a POSIX host.
+/* dos.h: the DOS runtime services TAVRO is written against. One header for
+ * every host; each host has its own variant of the layer behind it
+ * (dos_posix.cpp, dos_win.cpp; common.cpp holds what they share). This is
+ * the only module that knows the host.
  *
- * This is the only module that knows the host. Its rules:
+ * The interface, the same on every host:
  * - Paths: '\' and '/' both separate components, a run of separators counts
- *   as one, and a leading separator is the host root.
+ *   as one, and a leading separator is the root of the current drive.
  * - The separator the program itself writes into a path is SEPARATOR, the
  *   host's own, so that other programs of the host can open the paths it
- *   lists: '/' in the POSIX variant, '\' in the Windows variant. Paths as
- *   the user typed them are never rewritten.
- * - Drives: "X:" is a letter and a colon, either case. There is one drive,
- *   C:, holding the whole host tree: "C:\x" is "/x", while "C:x" and "C:"
- *   are relative to the working directory. Any other letter names no drive:
- *   searches find nothing and opens fail.
- * - Each component resolves ignoring ASCII case: the entry spelled exactly
- *   as typed wins, otherwise the first directory entry equal to it when a-z
- *   and A-Z are folded together.
- * - Names and paths are the host's, whole: no 8.3 cut, no 80-character
- *   limit. A name has at most 255 bytes.
- * - findfirst/findnext with attribute 0 return ordinary files only: regular
- *   files, symbolic links followed, whose name does not begin with '.' and
- *   holds no control character (a byte 0x01 to 0x1F or 0x7F), which no DOS
- *   name can hold. Never directories, devices, FIFOs, sockets, dangling
- *   links or such names, neither listed nor found as a plain name. Other
- *   bytes, UTF-8 included, are the host's and come back as they stand.
- * - fnsplit skips the blanks that lead a path, as DOS does; the search does
- *   not, so a host name that begins with a blank is still returned.
+ *   lists. Paths as the user typed them are never rewritten.
+ * - Drives: "X:" is a letter and a colon, either case; "C:x" and "C:" are
+ *   relative to that drive's working directory. A letter that names no
+ *   drive finds nothing and opens nothing.
+ * - Names are found ignoring case: the entry spelled exactly as typed wins,
+ *   otherwise the first directory entry equal to it when a-z and A-Z are
+ *   folded together.
+ * - findfirst/findnext with attribute 0 return ordinary files only. A name
+ *   that holds a control character (a byte 0x01 to 0x1F or 0x7F), which no
+ *   DOS name can hold, is no ordinary file: neither listed nor found as a
+ *   plain name. Other bytes, UTF-8 included, come back as they stand.
+ * - fnsplit skips the blanks that lead a path, as DOS does, and cuts
+ *   nothing; the search does not skip them, so a host name that begins
+ *   with a blank is still returned.
  * - "nul", in any case and as the whole path, names the discard device. It
- *   is opened, never created or truncated: a host without a character
- *   device there fails the open or reopen.
+ *   is opened, never created or truncated.
  * - A stream opened for reading is read as the seek to its end measured
  *   it: bytes past that offset are the end of the stream, so a file that
- *   grows while it is read never shows more than its measured size. On
- *   POSIX the stream stops its own reads there and, from that seek on,
- *   keeps its position itself and reads at it: ftell and the seek back to
- *   the start cost no system call, and a file costs its open, that seek,
- *   its reads and its close. On Windows the file is opened denying
- *   writing to every other handle, so it cannot change while it is open,
- *   and a file that another program holds open for writing cannot be
- *   opened.
+ *   grows while it is read never shows more than its measured size.
  * - One thread: the GIF readers read their streams without the stream
  *   lock, through the inline calls of dosio.h.
  * Nothing here prints, and nothing keeps state outside its arguments.
+ *
+ * The POSIX variant:
+ * - SEPARATOR is '/'.
+ * - One drive, C:, holds the whole host tree: "C:\x" is "/x". Any other
+ *   letter names no drive.
+ * - Case is resolved one component at a time, only where the exact
+ *   spelling does not exist. Names and paths are the host's, whole: no 8.3
+ *   cut, no 80-character limit; a name has at most 255 bytes.
+ * - Ordinary files are regular files and symbolic links to them, whose
+ *   name does not begin with '.': never directories, devices, FIFOs,
+ *   sockets or dangling links.
+ * - "nul" is /dev/null, opened without O_CREAT or O_TRUNC; where that is
+ *   not a character device, the open or reopen fails.
+ * - A reading stream never blocks on a FIFO or device. It stops its own
+ *   reads at the measured end and, from that seek on, keeps its position
+ *   itself and reads at it: ftell and the seek back to the start cost no
+ *   system call, and a file costs its open, that seek, its reads and its
+ *   close.
+ * The Windows variant:
+ * - SEPARATOR is '\'.
+ * - Drives are the real drives, and names are case-blind because the file
+ *   system is.
+ * - Ordinary files are entries without the directory, hidden or system
+ *   attribute.
+ * - "nul" is the system's own device, through the C runtime's reopen.
+ * - A reading stream denies writing to every other handle, so the file
+ *   cannot change while it is open; a file that another program holds
+ *   open for writing cannot be opened.
  */
 #ifndef DOS_H
 #define DOS_H
