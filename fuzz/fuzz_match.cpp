@@ -4,6 +4,7 @@
  * is compiled in here. */
 #include "../depend/depend.cpp"
 
+#include <algorithm>
 #include <string>
 
 extern "C" int
@@ -15,16 +16,17 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	std::string name = nul == std::string::npos ? "" : in.substr(nul + 1);
 	name = name.substr(0, name.find('\0'));
 
-	/* The split cuts nothing: its four parts put back together give the
-	 * path, and the wildcard bit tells of '*' or '?' in name or
-	 * extension. */
+	/* The split cuts nothing but the blanks that lead the path: its four
+	 * parts put back together give the rest, and the wildcard bit tells
+	 * of '*' or '?' in name or extension. */
 	size_t n = pat.size() + 1;
 	std::string drive(n, '\0'), dir(n, '\0'), nm(n, '\0'), ext(n, '\0');
 	int bits = dos::fnsplit(pat.c_str(), drive.data(), dir.data(),
 	                        nm.data(), ext.data());
 	std::string parts =
 	    drive.c_str() + std::string(dir.c_str()) + nm.c_str() + ext.c_str();
-	if (parts != pat)
+	if (parts !=
+	    pat.substr(std::min(pat.find_first_not_of(' '), pat.size())))
 		abort();
 	std::string last = std::string(nm.c_str()) + ext.c_str();
 	bool wild = last.find_first_of("*?") != std::string::npos;
