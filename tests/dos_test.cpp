@@ -614,6 +614,7 @@ TEST(Dos, IoctlDeviceWord)
  * space in 65535 clusters, and both counts capped at 65535. */
 TEST(Dos, DfexpressCases)
 {
+	const uint64_t S = 512, K = 65535;
 	const struct {
 		const char *what;
 		uint64_t avail, total; /* bytes */
@@ -621,9 +622,16 @@ TEST(Dos, DfexpressCases)
 	} cases[] = {
 	    {"nothing", 0, 0, {0, 0, 512, 1}},
 	    {"part of a sector", 511, 1023, {0, 1, 512, 1}},
+	    {"less than a sector", 511, 511, {0, 0, 512, 1}},
+	    {"one sector", 512, 1023, {1, 1, 512, 1}},
 	    {"small", 1048576, 10485760, {2048, 20480, 512, 1}},
 	    {"65535 sectors", 33553920, 33553920, {65535, 65535, 512, 1}},
 	    {"65536 sectors", 33554432, 104857600, {32768, 65535, 512, 2}},
+	    {"one sector more",
+	     (K + 1) * S,
+	     (K + 1) * S,
+	     {32768, 32768, 512, 2}},
+	    {"total larger", 100 * S, 300000 * S, {100, 65535, 512, 1}},
 	    {"65535 clusters of two",
 	     67107840,
 	     67107840,
@@ -636,6 +644,15 @@ TEST(Dos, DfexpressCases)
 	     67108864,
 	     67108864,
 	     {32768, 32768, 512, 4}},
+	    {"four per cluster", 4 * K * S, 4 * K * S, {65535, 65535, 512, 4}},
+	    {"rounds down to four",
+	     (4 * K + 3) * S,
+	     (4 * K + 3) * S,
+	     {65535, 65535, 512, 4}},
+	    {"just past four",
+	     (4 * K + 4) * S,
+	     (4 * K + 4) * S,
+	     {32768, 32768, 512, 8}},
 	    {"total plays no part in the cluster",
 	     0,
 	     1ULL << 40,
@@ -644,10 +661,19 @@ TEST(Dos, DfexpressCases)
 	     1ULL << 39,
 	     1ULL << 40,
 	     {32768, 65535, 512, 32768}},
+	    {"largest cluster, full",
+	     32768 * K * S,
+	     32768 * K * S,
+	     {65535, 65535, 512, 32768}},
+	    {"past the largest",
+	     32768 * K * S + 32768 * S,
+	     1ULL << 50,
+	     {65535, 65535, 512, 32768}},
 	    {"beyond the largest cluster",
 	     1ULL << 41,
 	     1ULL << 42,
 	     {65535, 65535, 512, 32768}},
+	    {"a petabyte", 1ULL << 50, 1ULL << 51, {65535, 65535, 512, 32768}},
 	    {"widest numbers",
 	     UINT64_MAX,
 	     UINT64_MAX,
