@@ -325,13 +325,26 @@ TEST_F(DosSearch, FopenNeverWaits)
 	}
 }
 
+/* The file TEN in dir (ten digits), opened as the name typed in DOS path p
+ * and measured with a seek to its end; null unless all of it worked and
+ * the size is 10. */
+FILE *
+ten_at_end(const TempDir &dir, const std::string &p, const char *typed)
+{
+	put_file(dir.at("TEN"), text("0123456789"));
+	FILE *fp = dos::fopen((p + "\\" + typed).c_str(), "rb");
+	if (fp != nullptr &&
+	    (dos::fseek(fp, 0, SEEK_END) != 0 || dos::ftell(fp) != 10)) {
+		fclose(fp);
+		fp = nullptr;
+	}
+	return fp;
+}
+
 TEST_F(DosSearch, ReadStreamSeeksAndTells)
 {
-	put_file(t.at("TEN"), text("0123456789"));
-	FILE *fp = dos::fopen((p + "\\ten").c_str(), "rb");
+	FILE *fp = ten_at_end(t, p, "ten");
 	ASSERT_NE(fp, nullptr);
-	ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
-	EXPECT_EQ(dos::ftell(fp), 10);
 	ASSERT_EQ(dos::fseek(fp, 0, SEEK_SET), 0);
 	EXPECT_EQ(getc(fp), '0');
 	char b[4];
@@ -345,11 +358,8 @@ TEST_F(DosSearch, ReadStreamSeeksAndTells)
  * the end takes them in. */
 TEST_F(DosSearch, ReadStreamEndsAtTheMeasuredSize)
 {
-	put_file(t.at("TEN"), text("0123456789"));
-	FILE *fp = dos::fopen((p + "\\TEN").c_str(), "rb");
+	FILE *fp = ten_at_end(t, p, "TEN");
 	ASSERT_NE(fp, nullptr);
-	ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
-	ASSERT_EQ(dos::ftell(fp), 10);
 	FILE *w = ::fopen(t.at("TEN").c_str(), "ab");
 	ASSERT_NE(w, nullptr);
 	fputs("abcde", w);
