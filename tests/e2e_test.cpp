@@ -81,6 +81,15 @@ class Tavro : public testing::Test
 		EXPECT_EQ(o.err, "");
 		EXPECT_EQ(o.status, status);
 	}
+	/* The target listed, then listed long: its line, and its block
+	 * that the separator closes. */
+	void expect_line_and_block(const std::string &target,
+	                           const std::string &line,
+	                           const std::string &block)
+	{
+		expect({target}, line);
+		expect({"-l", target}, block + kSep);
+	}
 	/* s with each '|' the separator the program writes. */
 	std::string w(const std::string &s)
 	{
@@ -254,11 +263,10 @@ TEST_F(Tavro, ReservedBitIsListedWithB)
 		gifgen::term(b);
 		return b;
 	}());
-	expect({"RB.GIF"}, " G       20    8 x    8 @   2 RB.GIF\n");
-	expect({"-l", "RB.GIF"},
-	       " GB      20    8 x    8 @   2 C2 P1 B3   RB.GIF\n"
-	       "        GIF terminator\n" +
-	           std::string(kSep));
+	expect_line_and_block(
+	    "RB.GIF", " G       20    8 x    8 @   2 RB.GIF\n",
+	    " GB      20    8 x    8 @   2 C2 P1 B3   RB.GIF\n"
+	    "        GIF terminator\n");
 	expect({"-c4", "RB.GIF"}, "");
 }
 
@@ -518,11 +526,10 @@ TEST_F(Tavro, SummaryLineLayouts)
 	gifgen::colmap(b, 16);
 	b.resize(987, 0);
 	put("PICS/A.GIF", b);
-	expect({"PICS\\A.GIF"}, " G      987  320 x  200 @  16 PICS\\A.GIF\n");
-	expect({"-l", "PICS\\A.GIF"},
-	       " G-     987  320 x  200 @  16 C8 P4 B0   PICS\\A.GIF\n"
-	       "        UNEXPECTED EOF!\n" +
-	           std::string(kSep));
+	expect_line_and_block(
+	    "PICS\\A.GIF", " G      987  320 x  200 @  16 PICS\\A.GIF\n",
+	    " G-     987  320 x  200 @  16 C8 P4 B0   PICS\\A.GIF\n"
+	    "        UNEXPECTED EOF!\n");
 }
 
 TEST_F(Tavro, SizesOfTwoGibibytesAndMore)
@@ -532,11 +539,10 @@ TEST_F(Tavro, SizesOfTwoGibibytesAndMore)
 	put("BIG.GIF", b);
 	/* Sparse: no disk space is used for the hole. */
 	ASSERT_EQ(truncate(t.at("BIG.GIF").c_str(), 3LL << 30), 0);
-	expect({"BIG.GIF"}, "   3221225472   16 x   16 @   2 BIG.GIF\n");
-	expect({"-l", "BIG.GIF"},
-	       "  -3221225472   16 x   16 @   2 C1 P1 B0   BIG.GIF\n"
-	       "        GIF terminator and 3221225458 extra characters\n" +
-	           std::string(kSep));
+	expect_line_and_block(
+	    "BIG.GIF", "   3221225472   16 x   16 @   2 BIG.GIF\n",
+	    "  -3221225472   16 x   16 @   2 C1 P1 B0   BIG.GIF\n"
+	    "        GIF terminator and 3221225458 extra characters\n");
 }
 
 /* The worked examples: a whole block of output each, byte for byte. */
