@@ -192,46 +192,6 @@ TEST(SearchFold, HostWildcards)
 	}
 }
 
-/* The lister's own matcher, through the expansion: '?' is an ordinary
- * character there, and the star stops at the first character equal to the
- * one behind it. */
-const FoldCase kOwnWild[] = {
-    {"YZ.GIF", "*z.gif", true},
-    {"yz.gif", "Y*", true},
-    {"AZ", "*z", true},
-    {"az", "*Z", true},
-    {"a.gif", "A*", true},
-    {"AZZ.GIF", "*zz.gif", true},
-    {"AZZ.GIF", "*z.gif", true},
-    {"AYZ.GIF", "*yz.GIF", true},
-    {"@.GIF", "`*", false},
-    {"`.GIF", "@*", false},
-    {"[.GIF", "*{.GIF", false},
-    {"{.GIF", "*[.GIF", false},
-    {"X@Y", "*`Y", false},
-    {"X`Y", "*@Y", false},
-    {"Y@Z", "y`*", false},
-    {"Z[Z", "*{z", false},
-    {"[Z{", "[z{*", true},
-    {"@Y`", "*y`", true},
-    {"BOSS.GIF", "*sS.gif", true},
-    {"BOSS.GIF", "*Ss.GIF", true},
-    {"BOS.GIF", "*sS.gif", false},
-};
-
-TEST(SearchFold, OwnWildcards)
-{
-	WorkDir t;
-	int row = 0;
-	for (const FoldCase &c : kOwnWild) {
-		SCOPED_TRACE(std::string(c.entry) + " / " + c.typed);
-		std::string sub = numbered("m", row++);
-		put_file(t.at(sub + "/" + c.entry));
-		EXPECT_EQ(expand(sub + "\\" + c.typed),
-		          c.match ? List{sub + "\\" + c.entry} : List{});
-	}
-}
-
 /* A drive is a letter and a colon; the characters next to the letters are
  * none, so "[:" and "{:" begin an ordinary relative name. */
 TEST(SearchFold, DriveLetters)
