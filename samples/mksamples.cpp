@@ -7,27 +7,26 @@
 
 using gifgen::Bytes;
 
-int
-main(int argc, char **argv)
+/* One image on a 16-color screen, global map. */
+static Bytes
+one_image()
 {
-	Bytes a, b, mono, cut, anim, still;
-	const char notes[] = "These files were written by mksamples.\n";
-	std::string dir;
+	Bytes a;
 
-	if (argc != 2) {
-		fprintf(stderr, "usage: mksamples DIR\n");
-		return 2;
-	}
-	dir = std::string(argv[1]) + "/";
-
-	/* One image on a 16-color screen, global map. */
 	gifgen::sdesc(a, 64, 40, 0xB3);
 	gifgen::colmap(a, 16);
 	gifgen::image(a, 0, 0, 64, 40, 4, false, false);
 	gifgen::term(a);
+	return a;
+}
 
-	/* A comment, an interlaced image with a local map, a second image
-	 * on the global map, and three bytes behind the terminator. */
+/* A comment, an interlaced image with a local map, a second image on the
+ * global map, and three bytes behind the terminator. */
+static Bytes
+two_images()
+{
+	Bytes b;
+
 	gifgen::sdesc(b, 96, 64, 0xF3, 1);
 	gifgen::colmap(b, 16);
 	gifgen::ext(b, 254, {20});
@@ -35,21 +34,42 @@ main(int argc, char **argv)
 	gifgen::image(b, 0, 0, 96, 64, 4, false, false);
 	gifgen::term(b);
 	b.insert(b.end(), {'E', 'O', 'F'});
+	return b;
+}
 
-	/* Two colors, no global map: the image brings its own. */
+/* Two colors, no global map: the image brings its own. */
+static Bytes
+mono()
+{
+	Bytes mono;
+
 	gifgen::sdesc(mono, 32, 32, 0x00);
 	gifgen::image(mono, 0, 0, 32, 32, 1, true, false);
 	gifgen::term(mono);
+	return mono;
+}
 
-	/* A valid start whose image data is cut off. */
+/* A valid start whose image data is cut off. */
+static Bytes
+cut()
+{
+	Bytes cut;
+
 	gifgen::sdesc(cut, 200, 120, 0x91);
 	gifgen::colmap(cut, 4);
 	gifgen::image(cut, 0, 0, 200, 120, 2, false, false);
 	cut.resize(cut.size() / 2);
+	return cut;
+}
 
-	/* GIF89a, listed with -9 only. An endless animation of four frames,
-	 * each with its graphic control (transparency, a delay) and two with
-	 * maps of their own, on a sorted global map, aspect ratio 1:1. */
+/* GIF89a, listed with -9 only. An endless animation of four frames, each
+ * with its graphic control (transparency, a delay) and two with maps of
+ * their own, on a sorted global map, aspect ratio 1:1. */
+static Bytes
+anim()
+{
+	Bytes anim;
+
 	gifgen::sdesc(anim, 48, 48, 0xFB, 0, 49, "GIF89a");
 	gifgen::colmap(anim, 16);
 	gifgen::loop(anim, 0);
@@ -60,21 +80,41 @@ main(int argc, char **argv)
 		              32, 32, k % 2 ? 3 : 4, k % 2 != 0, false, k);
 	}
 	gifgen::term(anim);
+	return anim;
+}
 
-	/* GIF89a: a transparent interlaced picture under a line of text. */
+/* GIF89a: a transparent interlaced picture under a line of text. */
+static Bytes
+still()
+{
+	Bytes still;
+
 	gifgen::sdesc(still, 80, 40, 0x91, 3, 0, "GIF89a");
 	gifgen::colmap(still, 4);
 	gifgen::gce(still, 0, 0, true, 3);
 	gifgen::image(still, 0, 0, 80, 24, 2, false, true);
 	gifgen::plaintext(still, 0, 24, 10, 1, 1, 3, "GIF89a too");
 	gifgen::term(still);
+	return still;
+}
 
-	if (!gifgen::save(dir + "A.GIF", a) ||
-	    !gifgen::save(dir + "B.GIF", b) ||
-	    !gifgen::save(dir + "MONO.GIF", mono) ||
-	    !gifgen::save(dir + "CUT.GIF", cut) ||
-	    !gifgen::save(dir + "ANIM.GIF", anim) ||
-	    !gifgen::save(dir + "STILL.GIF", still) ||
+int
+main(int argc, char **argv)
+{
+	const char notes[] = "These files were written by mksamples.\n";
+	std::string dir;
+
+	if (argc != 2) {
+		fprintf(stderr, "usage: mksamples DIR\n");
+		return 2;
+	}
+	dir = std::string(argv[1]) + "/";
+	if (!gifgen::save(dir + "A.GIF", one_image()) ||
+	    !gifgen::save(dir + "B.GIF", two_images()) ||
+	    !gifgen::save(dir + "MONO.GIF", mono()) ||
+	    !gifgen::save(dir + "CUT.GIF", cut()) ||
+	    !gifgen::save(dir + "ANIM.GIF", anim()) ||
+	    !gifgen::save(dir + "STILL.GIF", still()) ||
 	    !gifgen::save(dir + "NOTES.TXT",
 	                  Bytes(notes, notes + sizeof notes - 1))) {
 		perror(argv[1]);
