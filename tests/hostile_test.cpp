@@ -608,12 +608,13 @@ TEST_F(Hostile, ClosedPipeEndsQuietly)
 	}
 }
 
-/* Every fixture cut at every offset: under -l each file that is still a
- * GIF gets its summary line, any number of image and extension lines,
- * and exactly one closing line before its separator. */
-TEST_F(Hostile, TruncationSweep)
+/* The fixtures of the truncation sweep: both worked examples, an image
+ * with its own map and an extension, and two images on a global map. */
+std::vector<Bytes>
+sweep_fixtures()
 {
 	std::vector<Bytes> fixtures(4);
+
 	fixtures[0] = example_a();
 	fixtures[1] = example_b();
 	gifgen::sdesc(fixtures[2], 32, 32, 0x00);
@@ -625,6 +626,56 @@ TEST_F(Hostile, TruncationSweep)
 	gifgen::image(fixtures[3], 8, 4, 24, 16, 8, true, true);
 	gifgen::image(fixtures[3], 0, 0, 48, 32, 3, false, false);
 	gifgen::term(fixtures[3]);
+	return fixtures;
+}
+
+bool
+starts(const std::string &l, const std::string &p)
+{
+	return l.compare(0, p.size(), p) == 0;
+}
+
+/* Whether l is a line of the walk: an extension, or an image. */
+bool
+walk_line(const std::string &l)
+{
+	return (starts(l, "        Extension: func ") ||
+	        (l.size() > 11 && starts(l, "        ") &&
+	         (l[8] == 'L' || l[8] == 'G') && (l[9] == 'I' || l[9] == 'S') &&
+	         l[10] == ' ')) &&
+	       l.find("BL") != std::string::npos;
+}
+
+/* Whether l is a line that closes a file's block. */
+bool
+closing_line(const std::string &l)
+{
+	static const char *const fixed[] = {"GIF terminator",
+	                                    "UNEXPECTED EOF!",
+	                                    "ERROR READING GLOBAL COLOR MAP",
+	                                    "ERROR IN IMAGE DESCRIPTOR",
+	                                    "ERROR IN LOCAL COLOR MAP",
+	                                    "ERROR IN IMAGE",
+	                                    "ERROR IN EXTENSION BLOCK"};
+	for (const char *f : fixed)
+		if (l == std::string("        ") + f)
+			return true;
+	const std::string pre = "        GIF terminator and ",
+	                  post = " extra characters";
+	if (!starts(l, pre) || l.size() <= pre.size() + post.size() ||
+	    l.compare(l.size() - post.size(), post.size(), post) != 0)
+		return false;
+	std::string n =
+	    l.substr(pre.size(), l.size() - pre.size() - post.size());
+	return n.find_first_not_of("0123456789") == std::string::npos;
+}
+
+/* Every fixture cut at every offset: under -l each file that is still a
+ * GIF gets its summary line, any number of image and extension lines,
+ * and exactly one closing line before its separator. */
+TEST_F(Hostile, TruncationSweep)
+{
+	std::vector<Bytes> fixtures = sweep_fixtures();
 
 	fs::create_directories(t.at("CUT"));
 	size_t gifs = 0, files = 0;
@@ -642,41 +693,10 @@ TEST_F(Hostile, TruncationSweep)
 	EXPECT_EQ(o.status, 0);
 	EXPECT_EQ(o.err, "");
 
-	auto starts = [](const std::string &l, const std::string &p) {
-		return l.compare(0, p.size(), p) == 0;
-	};
 	auto summary = [&](const std::string &l) {
 		return (starts(l, " G-") || starts(l, "  -")) &&
 		       l.find(w(" CUT|F")) != std::string::npos &&
 		       l.size() > 4 && l.compare(l.size() - 4, 4, ".GIF") == 0;
-	};
-	auto block = [&](const std::string &l) {
-		return (starts(l, "        Extension: func ") ||
-		        (l.size() > 11 && starts(l, "        ") &&
-		         (l[8] == 'L' || l[8] == 'G') &&
-		         (l[9] == 'I' || l[9] == 'S') && l[10] == ' ')) &&
-		       l.find("BL") != std::string::npos;
-	};
-	auto closing = [&](const std::string &l) {
-		static const char *const fixed[] = {
-		    "GIF terminator",
-		    "UNEXPECTED EOF!",
-		    "ERROR READING GLOBAL COLOR MAP",
-		    "ERROR IN IMAGE DESCRIPTOR",
-		    "ERROR IN LOCAL COLOR MAP",
-		    "ERROR IN IMAGE",
-		    "ERROR IN EXTENSION BLOCK"};
-		for (const char *f : fixed)
-			if (l == std::string("        ") + f)
-				return true;
-		const std::string pre = "        GIF terminator and ",
-		                  post = " extra characters";
-		if (!starts(l, pre) || l.size() <= pre.size() + post.size() ||
-		    l.compare(l.size() - post.size(), post.size(), post) != 0)
-			return false;
-		std::string n =
-		    l.substr(pre.size(), l.size() - pre.size() - post.size());
-		return n.find_first_not_of("0123456789") == std::string::npos;
 	};
 	std::istringstream in(o.out);
 	std::string l;
@@ -694,8 +714,8 @@ TEST_F(Hostile, TruncationSweep)
 		ASSERT_GE(cur.size(), 2u);
 		EXPECT_TRUE(summary(cur[0]));
 		for (size_t i = 1; i + 1 < cur.size(); i++)
-			EXPECT_TRUE(block(cur[i])) << cur[i];
-		EXPECT_TRUE(closing(cur.back())) << cur.back();
+			EXPECT_TRUE(walk_line(cur[i])) << cur[i];
+		EXPECT_TRUE(closing_line(cur.back())) << cur.back();
 		whole += cur.back().rfind("        GIF terminator", 0) == 0;
 		listed++;
 		cur.clear();
