@@ -726,6 +726,40 @@ TEST_F(Hostile, TruncationSweep)
 	EXPECT_GE(whole, fixtures.size());
 }
 
+/* The calls of an strace log of a run are opens only, none that creates
+ * or truncates, none for writing but of the discard device with f set, none
+ * of a special file; *opens counts them. */
+void
+expect_only_reads(const std::string &log, bool f, int *opens)
+{
+	std::ifstream in(log);
+	std::string l;
+
+	while (std::getline(in, l)) {
+		/* "PID name(args) = result"; exits and signals are "+++ ..."
+		 * and "--- ..." lines. */
+		size_t b = l.find_first_not_of("0123456789 ");
+		size_t e = l.find('(');
+		if (b == std::string::npos || e == std::string::npos ||
+		    l[b] == '+' || l[b] == '-')
+			continue;
+		std::string name = l.substr(b, e - b);
+		ASSERT_TRUE(name == "open" || name == "openat" ||
+		            name == "openat2")
+		    << l;
+		(*opens)++;
+		/* Not even the discard device is made. */
+		EXPECT_EQ(l.find("O_CREAT"), std::string::npos) << l;
+		EXPECT_EQ(l.find("O_TRUNC"), std::string::npos) << l;
+		bool writes = l.find("O_WRONLY") != std::string::npos ||
+		              l.find("O_RDWR") != std::string::npos;
+		bool null = l.find("\"/dev/null\"") != std::string::npos;
+		EXPECT_TRUE(!writes || (null && f)) << l;
+		for (const char *n : kSpecials)
+			EXPECT_EQ(l.find(n), std::string::npos) << l;
+	}
+}
+
 /* Only reading: under every option nothing is created, renamed or
  * removed, nothing is opened for writing except the discard device under
  * -f, and the special files are never opened at all. */
@@ -781,36 +815,78 @@ TEST_F(Hostile, NothingIsEverWritten)
 		if (o.status != 0 && o.status != 3 &&
 		    o.err.find("ptrace") != std::string::npos)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
-		std::ifstream in(log);
-		std::string l;
 		int opens = 0;
-		while (std::getline(in, l)) {
-			/* "PID name(args) = result"; exits and signals are
-			 * "+++ ..." and "--- ..." lines. */
-			size_t b = l.find_first_not_of("0123456789 ");
-			size_t e = l.find('(');
-			if (b == std::string::npos || e == std::string::npos ||
-			    l[b] == '+' || l[b] == '-')
-				continue;
-			std::string name = l.substr(b, e - b);
-			ASSERT_TRUE(name == "open" || name == "openat" ||
-			            name == "openat2")
-			    << l;
-			opens++;
-			/* Not even the discard device is made. */
-			EXPECT_EQ(l.find("O_CREAT"), std::string::npos) << l;
-			EXPECT_EQ(l.find("O_TRUNC"), std::string::npos) << l;
-			bool writes = l.find("O_WRONLY") != std::string::npos ||
-			              l.find("O_RDWR") != std::string::npos;
-			bool null =
-			    l.find("\"/dev/null\"") != std::string::npos;
-			bool f = std::find(c.begin(), c.end(), "-f") != c.end();
-			EXPECT_TRUE(!writes || (null && f)) << l;
-			for (const char *n : kSpecials)
-				EXPECT_EQ(l.find(n), std::string::npos) << l;
-		}
+		expect_only_reads(
+		    log, std::find(c.begin(), c.end(), "-f") != c.end(),
+		    &opens);
 		EXPECT_GT(opens, 0);
 	}
+}
+
+/* One line of an strace log: "name(first, ..., last) = result ...". */
+struct Traced {
+	std::string name, first, last, result;
+	std::string path;   /* the first quoted argument, or empty */
+	std::string behind; /* the arguments behind the first */
+};
+
+bool
+traced(const std::string &l, Traced *t)
+{
+	size_t paren = l.find('('), eq = l.rfind(" = ");
+	if (paren == std::string::npos || eq == std::string::npos)
+		return false;
+	t->name = l.substr(0, paren);
+	t->first =
+	    l.substr(paren + 1, l.find_first_of(",)", paren) - paren - 1);
+	t->result = l.substr(eq + 3);
+	t->result = t->result.substr(0, t->result.find(' '));
+	size_t close = l.rfind(')', eq);
+	size_t comma = l.rfind(", ", close);
+	t->last = comma == std::string::npos
+	              ? ""
+	              : l.substr(comma + 2, close - comma - 2);
+	size_t q = l.find('"');
+	t->path = q == std::string::npos
+	              ? ""
+	              : l.substr(q + 1, l.find('"', q + 1) - q - 1);
+	/* buffers are shown as ""... */
+	size_t a = paren + 1 + t->first.size();
+	a += l.compare(a, 2, ", ") == 0 ? 2 : 0;
+	t->behind = l.substr(a, close - a);
+	return true;
+}
+
+/* The calls on each named file's descriptor in an strace log, from its
+ * open to its close: "open", then each call with the arguments behind the
+ * descriptor and its result. */
+std::map<std::string, std::vector<std::string>>
+calls_per_file(const std::string &log,
+               const std::map<std::string, size_t> &names)
+{
+	std::ifstream in(log);
+	std::string l, file, fd;
+	std::map<std::string, std::vector<std::string>> calls;
+	Traced t;
+
+	while (std::getline(in, l)) {
+		if (!traced(l, &t))
+			continue;
+		if (file.empty()) {
+			if (t.name == "openat" && names.count(t.path) &&
+			    t.last.find("O_DIRECTORY") == std::string::npos) {
+				file = t.path;
+				fd = t.result;
+				calls[file].push_back("open");
+			}
+		} else if (t.first == fd) {
+			calls[file].push_back(t.name + "(" + t.behind +
+			                      ") = " + t.result);
+			if (t.name == "close")
+				file.clear();
+		}
+	}
+	return calls;
 }
 
 /* What a file costs, proved by strace: without -l one read of the 13
@@ -820,7 +896,7 @@ TEST_F(Hostile, NothingIsEverWritten)
  * that measures it, the reads, close. */
 TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 {
-	if (access("/usr/bin/strace", X_OK) != 0)
+	if (access(STRACE_BIN, X_OK) != 0)
 		GTEST_SKIP() << "strace is not installed";
 	Bytes big = header(8, 8, 0x80);
 	gifgen::colmap(big, 2);
@@ -850,60 +926,13 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		for (const auto &f : sizes)
 			args.push_back(f.first);
-		Outcome o = run_in(t.path, "/usr/bin/strace", args, TO_FILE,
-		                   false, {"ASAN_OPTIONS=detect_leaks=0"});
+		Outcome o = run_in(t.path, STRACE_BIN, args, TO_FILE, false,
+		                   {"ASAN_OPTIONS=detect_leaks=0"});
 		if (o.status != 0 && o.err.find("ptrace") != std::string::npos)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
 		ASSERT_EQ(o.status, 0) << o.err;
-		/* The calls on each listed file's descriptor, from its open to
-		 * its close. */
-		std::ifstream in(log);
-		std::string l, file, fd;
-		std::map<std::string, std::vector<std::string>> calls;
-		while (std::getline(in, l)) {
-			/* "name(first, ..., last) = result ..." */
-			size_t paren = l.find('('), eq = l.rfind(" = ");
-			if (paren == std::string::npos ||
-			    eq == std::string::npos)
-				continue;
-			std::string name = l.substr(0, paren);
-			std::string first =
-			    l.substr(paren + 1,
-			             l.find_first_of(",)", paren) - paren - 1);
-			std::string result = l.substr(eq + 3);
-			result = result.substr(0, result.find(' '));
-			size_t close = l.rfind(')', eq);
-			size_t comma = l.rfind(", ", close);
-			std::string last =
-			    comma == std::string::npos
-			        ? ""
-			        : l.substr(comma + 2, close - comma - 2);
-			if (file.empty()) {
-				size_t q = l.find('"');
-				std::string p =
-				    q == std::string::npos
-				        ? ""
-				        : l.substr(q + 1,
-				                   l.find('"', q + 1) - q - 1);
-				if (name == "openat" && sizes.count(p) &&
-				    last.find("O_DIRECTORY") ==
-				        std::string::npos) {
-					file = p;
-					fd = result;
-					calls[file].push_back("open");
-				}
-			} else if (first == fd) {
-				/* The call with the arguments behind the
-				 * descriptor, buffers shown as ""... */
-				size_t a = paren + 1 + first.size();
-				a += l.compare(a, 2, ", ") == 0 ? 2 : 0;
-				calls[file].push_back(name + "(" +
-				                      l.substr(a, close - a) +
-				                      ") = " + result);
-				if (name == "close")
-					file.clear();
-			}
-		}
+		std::map<std::string, std::vector<std::string>> calls =
+		    calls_per_file(log, sizes);
 		for (const auto &f : sizes) {
 			SCOPED_TRACE(f.first);
 			std::string n = std::to_string(f.second);
