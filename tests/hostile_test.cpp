@@ -62,6 +62,15 @@ class Hostile : public testing::Test
 		return run_in(t.path, program(TAVRO_BIN), args, kind, drop,
 		              env);
 	}
+	/* A run with the fault library preloaded, its faults set by the
+	 * variables faults (NAME=VALUE). */
+	Outcome run_faulted(const Args &args, const Args &faults)
+	{
+		Args env = {"LD_PRELOAD=" FAULTS_LIB,
+		            "ASAN_OPTIONS=verify_asan_link_order=0"};
+		env.insert(env.end(), faults.begin(), faults.end());
+		return run(args, TO_FILE, false, env);
+	}
 	/* s with each '|' the separator the program writes. */
 	std::string w(const std::string &s)
 	{
@@ -336,10 +345,8 @@ TEST_F(Hostile, FileShrinksAfterItsSizeWasTaken)
 	gifgen::term(b);
 	ASSERT_EQ(b.size(), 1056u);
 	put("A.GIF", b);
-	Outcome o = run({"-l", "A.GIF"}, TO_FILE, false,
-	                {"LD_PRELOAD=" FAULTS_LIB,
-	                 "ASAN_OPTIONS=verify_asan_link_order=0",
-	                 "TAVRO_FAULT_SHRINK=" + t.at("A.GIF") + ":500"});
+	Outcome o = run_faulted(
+	    {"-l", "A.GIF"}, {"TAVRO_FAULT_SHRINK=" + t.at("A.GIF") + ":500"});
 	EXPECT_EQ(o.out, " G-    1056    8 x    8 @   2 C1 P1 B0   A.GIF\n"
 	                 "        ERROR IN IMAGE\n" +
 	                     kSep);
@@ -400,11 +407,9 @@ TEST_F(Hostile, FileGrowsAfterItsSizeWasTaken)
 		put("ADD", c.added);
 		Args args = c.args;
 		args.push_back("A.GIF");
-		Outcome o = run(
-		    args, TO_FILE, false,
-		    {"LD_PRELOAD=" FAULTS_LIB,
-		     "ASAN_OPTIONS=verify_asan_link_order=0",
-		     "TAVRO_FAULT_GROW=" + t.at("A.GIF") + ":" + t.at("ADD")});
+		Outcome o =
+		    run_faulted(args, {"TAVRO_FAULT_GROW=" + t.at("A.GIF") +
+		                       ":" + t.at("ADD")});
 		char s[128];
 		snprintf(s, sizeof s, sum.c_str(), c.first.size());
 		EXPECT_EQ(o.out, s + c.walk + kSep);
@@ -418,10 +423,9 @@ TEST_F(Hostile, FileGrowsAfterItsSizeWasTaken)
 	Bytes h = header(8, 8, 0);
 	put("A.GIF", Bytes(h.begin(), h.begin() + 10));
 	put("ADD", Bytes(h.begin() + 10, h.end()));
-	Outcome o = run(
-	    {"-s", "A.GIF"}, TO_FILE, false,
-	    {"LD_PRELOAD=" FAULTS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
-	     "TAVRO_FAULT_GROW=" + t.at("A.GIF") + ":" + t.at("ADD")});
+	Outcome o =
+	    run_faulted({"-s", "A.GIF"}, {"TAVRO_FAULT_GROW=" + t.at("A.GIF") +
+	                                  ":" + t.at("ADD")});
 	EXPECT_EQ(o.out, "   A.GIF                : NOT A GIF FILE\n");
 	EXPECT_EQ(o.status, 0);
 	EXPECT_EQ(fs::file_size(t.at("A.GIF")), 13u);
@@ -475,10 +479,8 @@ TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 {
 	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
 		put(std::string("D/") + n);
-	Outcome o = run({"D\\A.GIF", "D\\B.GIF", "D\\C.GIF"}, TO_FILE, false,
-	                {"LD_PRELOAD=" FAULTS_LIB,
-	                 "ASAN_OPTIONS=verify_asan_link_order=0",
-	                 "TAVRO_FAULT_OPEN=D/B.GIF"});
+	Outcome o = run_faulted({"D\\A.GIF", "D\\B.GIF", "D\\C.GIF"},
+	                        {"TAVRO_FAULT_OPEN=D/B.GIF"});
 	EXPECT_EQ(o.out, line("D\\A.GIF") +
 	                     "   D\\B.GIF              : ERROR OPENING FILE\n" +
 	                     line("D\\C.GIF"));
