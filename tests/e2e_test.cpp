@@ -791,27 +791,62 @@ TEST_F(V89, ThirdColumnUnderLong)
 	           std::string(kSep));
 }
 
+/* A piece of a GIF's bytes: what it is, where it ends, and for an image
+ * where its descriptor and its local map end. */
+struct Piece {
+	const char *kind;   /* "map", "ext", "image" or "term" */
+	size_t end;         /* offset behind the piece */
+	size_t mapend = 0;  /* an image: offset behind its descriptor and
+	                       local map */
+	size_t descend = 0; /* an image: offset behind its descriptor */
+};
+
 /* A GIF89a animation with one of each extension: the walk lists them as
- * extension blocks and one image line per frame. */
+ * extension blocks and one image line per frame. With pieces set, the
+ * pieces behind the header, in order. */
 Bytes
-anim89()
+anim89(std::vector<Piece> *pieces = nullptr)
 {
 	Bytes b = header(48, 48, 0xFB, 2, 49, "GIF89a");
+	std::vector<Piece> v;
+	auto mark = [&](const char *kind, size_t descend = 0,
+	                size_t mapend = 0) {
+		v.push_back({kind, b.size(), mapend, descend});
+	};
+	size_t d, m;
+
 	gifgen::colmap(b, 16);
+	mark("map");
 	gifgen::loop(b, 0);
+	mark("ext");
 	gifgen::comment(b, "hello");
+	mark("ext");
 	gifgen::gce(b, 2, 10, true, 0);
+	mark("ext");
 	gifgen::idesc(b, 0, 0, 16, 16, 0x00);
+	d = b.size();
 	gifgen::chain(b, 4, {20});
+	mark("image", d, d);
 	gifgen::gce(b, 1, 10, false);
+	mark("ext");
 	gifgen::idesc(b, 8, 8, 16, 16, 0x82);
+	d = b.size();
 	gifgen::colmap(b, 8);
+	m = b.size();
 	gifgen::chain(b, 3, {255, 5});
+	mark("image", d, m);
 	gifgen::gce(b, 0, 0, true, 7);
+	mark("ext");
 	gifgen::idesc(b, 32, 0, 16, 16, 0x40);
+	d = b.size();
 	gifgen::chain(b, 4, {1});
+	mark("image", d, d);
 	gifgen::plaintext(b, 0, 32, 2, 1, 1, 0, "hi");
+	mark("ext");
 	gifgen::term(b);
+	mark("term");
+	if (pieces != nullptr)
+		*pieces = v;
 	return b;
 }
 
@@ -891,69 +926,85 @@ TEST_F(V89, FrontEndListsGif89aToo)
 	}
 }
 
+/* The lines of a walk, each with its line end. */
+std::vector<std::string>
+lines_of(const std::string &text)
+{
+	std::vector<std::string> v;
+	std::istringstream in(text);
+
+	for (std::string l; std::getline(in, l);)
+		v.push_back(l + "\n");
+	return v;
+}
+
+/* One block of output per file: the lines up to and with its separator. */
+std::vector<std::string>
+blocks(const std::string &out)
+{
+	std::vector<std::string> v(1);
+	std::istringstream in(out);
+
+	for (std::string l; std::getline(in, l);) {
+		v.back() += l + "\n";
+		if (l + "\n" == kSep)
+			v.emplace_back();
+	}
+	return v;
+}
+
+/* What -9 -l lists for the first k bytes (13 or more) of the GIF of the
+ * pieces, named name: the summary line, the lines of the pieces that are
+ * whole (walk), and the line that says where the cut fell. */
+std::string
+cut_listing(const std::vector<Piece> &pieces,
+            const std::vector<std::string> &walk, size_t k,
+            const std::string &name)
+{
+	char summary[128];
+	snprintf(summary, sizeof summary,
+	         " G9%8zu   48 x   48 @  16 C8 P4 B2   %s\n", k, name.c_str());
+	std::string want = summary;
+	size_t i = 0, start = 13;
+	for (; i < pieces.size() && pieces[i].end <= k; i++) {
+		if (i > 0)
+			want += walk[i - 1];
+		start = pieces[i].end;
+	}
+	if (i == pieces.size())
+		return want + kSep;
+	const Piece &p = pieces[i];
+	std::string close;
+	if (std::string(p.kind) == "map")
+		close = "ERROR READING GLOBAL COLOR MAP";
+	else if (k == start)
+		close = "UNEXPECTED EOF!";
+	else if (std::string(p.kind) == "ext")
+		close = "ERROR IN EXTENSION BLOCK";
+	else if (k < p.descend)
+		close = "ERROR IN IMAGE DESCRIPTOR";
+	else if (k < p.mapend)
+		close = "ERROR IN LOCAL COLOR MAP";
+	else
+		close = "ERROR IN IMAGE";
+	return want + "        " + close + "\n" + kSep;
+}
+
 /* Every prefix of the animation: with -9 a summary line from 13 bytes on,
  * the lines of the blocks that are whole, and one closing line that names
  * where the cut fell; without -9 nothing of it. */
 TEST_F(V89, TruncationSweep)
 {
-	struct Piece {
-		const char *kind;   /* "map", "ext", "image" or "term" */
-		size_t end;         /* offset behind the piece */
-		size_t mapend = 0;  /* an image: offset behind its descriptor
-		                       and local map */
-		size_t descend = 0; /* an image: offset behind its descriptor */
-	};
-	Bytes b = header(48, 48, 0xFB, 2, 49, "GIF89a");
 	std::vector<Piece> pieces;
-	auto mark = [&](const char *kind) {
-		pieces.push_back({kind, b.size()});
-	};
-	gifgen::colmap(b, 16);
-	mark("map");
-	gifgen::loop(b, 0);
-	mark("ext");
-	gifgen::comment(b, "hello");
-	mark("ext");
-	gifgen::gce(b, 2, 10, true, 0);
-	mark("ext");
-	gifgen::idesc(b, 0, 0, 16, 16, 0x00);
-	size_t d0 = b.size();
-	gifgen::chain(b, 4, {20});
-	mark("image");
-	pieces.back().descend = pieces.back().mapend = d0;
-	gifgen::gce(b, 1, 10, false);
-	mark("ext");
-	gifgen::idesc(b, 8, 8, 16, 16, 0x82);
-	size_t d1 = b.size();
-	gifgen::colmap(b, 8);
-	size_t m1 = b.size();
-	gifgen::chain(b, 3, {255, 5});
-	mark("image");
-	pieces.back().descend = d1;
-	pieces.back().mapend = m1;
-	gifgen::gce(b, 0, 0, true, 7);
-	mark("ext");
-	gifgen::idesc(b, 32, 0, 16, 16, 0x40);
-	size_t d2 = b.size();
-	gifgen::chain(b, 4, {1});
-	mark("image");
-	pieces.back().descend = pieces.back().mapend = d2;
-	gifgen::plaintext(b, 0, 32, 2, 1, 1, 0, "hi");
-	mark("ext");
-	gifgen::term(b);
-	mark("term");
-	ASSERT_EQ(b, anim89());
-
-	std::vector<std::string> walk;
-	std::istringstream in(kAnimWalk);
-	for (std::string l; std::getline(in, l);)
-		walk.push_back(l + "\n");
+	Bytes b = anim89(&pieces);
+	std::vector<std::string> walk = lines_of(kAnimWalk);
 	ASSERT_EQ(walk.size(), pieces.size() - 1);
 
 	Args names;
 	std::string want, want87, wants87;
 	for (size_t k = 0; k <= b.size(); k++) {
-		std::string name = "C" + std::to_string(k) + ".GIF";
+		std::string name = "C";
+		name += std::to_string(k) + ".GIF";
 		put(name, Bytes(b.begin(), b.begin() + (long)k));
 		names.push_back(name);
 		char nag[64];
@@ -961,52 +1012,11 @@ TEST_F(V89, TruncationSweep)
 		         name.c_str());
 		wants87 += nag;
 		want87 += kSep;
-		if (k < 13) {
+		if (k < 13)
 			want += std::string(nag) + kSep;
-			continue;
-		}
-		char summary[128];
-		snprintf(summary, sizeof summary,
-		         " G9%8zu   48 x   48 @  16 C8 P4 B2   %s\n", k,
-		         name.c_str());
-		want += summary;
-		size_t i = 0, start = 13;
-		for (; i < pieces.size() && pieces[i].end <= k; i++) {
-			if (i > 0)
-				want += walk[i - 1];
-			start = pieces[i].end;
-		}
-		if (i == pieces.size()) {
-			want += kSep;
-			continue;
-		}
-		const Piece &p = pieces[i];
-		std::string close;
-		if (std::string(p.kind) == "map")
-			close = "ERROR READING GLOBAL COLOR MAP";
-		else if (k == start)
-			close = "UNEXPECTED EOF!";
-		else if (std::string(p.kind) == "ext")
-			close = "ERROR IN EXTENSION BLOCK";
-		else if (k < p.descend)
-			close = "ERROR IN IMAGE DESCRIPTOR";
-		else if (k < p.mapend)
-			close = "ERROR IN LOCAL COLOR MAP";
 		else
-			close = "ERROR IN IMAGE";
-		want += "        " + close + "\n" + kSep;
+			want += cut_listing(pieces, walk, k, name);
 	}
-	/* One block of output per file, compared file by file. */
-	auto blocks = [](const std::string &out) {
-		std::vector<std::string> v(1);
-		std::istringstream in(out);
-		for (std::string l; std::getline(in, l);) {
-			v.back() += l + "\n";
-			if (l + "\n" == kSep)
-				v.emplace_back();
-		}
-		return v;
-	};
 	const struct {
 		Args opts;
 		std::string want;
