@@ -412,17 +412,25 @@ plainnames(const std::string &root)
 	return true;
 }
 
+/* A line of a report from a made root: what between the two characters
+ * of k, then each of v. */
+std::string
+reported(const char *k, const std::string &what, const List &v)
+{
+	std::string s = k[0] + what + k[1];
+
+	for (const std::string &n : v)
+		s += " " + n;
+	return s + "\n";
+}
+
 /* Expansions of root targets, one line per target. */
 std::string
 roottargets(const std::vector<std::string> &targets)
 {
 	std::string s;
-	for (const std::string &target : targets) {
-		s += "[" + target + "]";
-		for (const std::string &p : expand(target))
-			s += " " + p;
-		s += "\n";
-	}
+	for (const std::string &target : targets)
+		s += reported("[]", target, expand(target));
 	return s;
 }
 
@@ -436,10 +444,7 @@ rootlines(const std::string &root,
 		List v = rootwant(root, prefix, true);
 		if (rootwant(root, "", false).empty())
 			v = {"<null>"};
-		s += "[" + target + "]";
-		for (const std::string &p : v)
-			s += " " + p;
-		s += "\n";
+		s += reported("[]", target, v);
 	}
 	return s;
 }
@@ -563,47 +568,39 @@ TEST_F(MadeRoot, Expansions)
 	EXPECT_EQ(got, rootlines(t.path, targets));
 }
 
+/* In the made root, from /SUB: each search a line "[path] names", each
+ * read "<path> contents", each expansion "{target} paths". */
+std::string
+searched_in_root()
+{
+	std::string s;
+
+	if (chdir("/SUB") != 0)
+		return std::string("<no SUB>");
+	for (const char *path :
+	     {"\\*.*", "/*", "C:\\*", "\\\\*.*", "\\*.GIF", "/z*", "C:\\?Z.*",
+	      "\\pic.gif", "/ZZ.GIF", "C:\\link.gif", "\\DIR.GIF",
+	      "\\TOSUB.GIF", "\\.H.GIF", "\\SUB", "\\sub\\in.gif", "/in.gif",
+	      "C:IN.GIF", "\\"})
+		s += reported("[]", path, found(path));
+	for (const char *path :
+	     {"\\pic.gif", "/ZZ.GIF", "C:\\Link.Gif", "c:/sub/in.gif",
+	      "\\in.gif", "in.gif", "C:in.gif"})
+		s += std::string("<") + path + "> " + readvia(path) + "\n";
+	for (const char *target :
+	     {"\\*.GIF", "/p*", "C:\\pic.gif", "/zz.gif", "\\sub", "\\link.gif",
+	      "C:", ".", "..", "C:..", "\\TOSUB.GIF"})
+		s += reported("{}", target, expand(target));
+	return s;
+}
+
 TEST_F(MadeRoot, SearchesAndOpens)
 {
-	std::string got = inroot(t.path, [] {
-		std::string s;
-		if (chdir("/SUB") != 0)
-			return std::string("<no SUB>");
-		for (const char *path :
-		     {"\\*.*", "/*", "C:\\*", "\\\\*.*", "\\*.GIF", "/z*",
-		      "C:\\?Z.*", "\\pic.gif", "/ZZ.GIF", "C:\\link.gif",
-		      "\\DIR.GIF", "\\TOSUB.GIF", "\\.H.GIF", "\\SUB",
-		      "\\sub\\in.gif", "/in.gif", "C:IN.GIF", "\\"}) {
-			s += std::string("[") + path + "]";
-			for (const std::string &n : found(path))
-				s += " " + n;
-			s += "\n";
-		}
-		for (const char *path :
-		     {"\\pic.gif", "/ZZ.GIF", "C:\\Link.Gif", "c:/sub/in.gif",
-		      "\\in.gif", "in.gif", "C:in.gif"})
-			s += std::string("<") + path + "> " + readvia(path) +
-			     "\n";
-		for (const char *target :
-		     {"\\*.GIF", "/p*", "C:\\pic.gif", "/zz.gif", "\\sub",
-		      "\\link.gif", "C:", ".", "..", "C:..", "\\TOSUB.GIF"}) {
-			s += std::string("{") + target + "}";
-			for (const std::string &p : expand(target))
-				s += " " + p;
-			s += "\n";
-		}
-		return s;
-	});
+	std::string got = inroot(t.path, searched_in_root);
 	if (got == "<skip>")
 		GTEST_SKIP() << "no child can change its root here";
 
 	/* Worked out from the root's entries. */
-	auto line = [](const char *k, const std::string &what, List v) {
-		std::string s = k[0] + what + k[1];
-		for (const std::string &n : v)
-			s += " " + n;
-		return s + "\n";
-	};
 	auto pick = [&](const std::string &prefix, auto keep) {
 		List v;
 		for (const std::string &e : rootwant(t.path, "", false))
@@ -617,29 +614,29 @@ TEST_F(MadeRoot, SearchesAndOpens)
 	};
 	List all = rootwant(t.path, "", false);
 	std::string want;
-	want += line("[]", "\\*.*", all);
-	want += line("[]", "/*", all);
-	want += line("[]", "C:\\*", all);
-	want += line("[]", "\\\\*.*", all);
-	want += line("[]", "\\*.GIF", pick("", gif));
-	want += line("[]", "/z*", pick("", [](const std::string &e) {
-		             return e[0] == 'z' || e[0] == 'Z';
-	             }));
-	want += line("[]", "C:\\?Z.*", pick("", [](const std::string &e) {
-		             return e.size() > 2 &&
-		                    sameascii(e.substr(1, 1), "Z") &&
-		                    e[2] == '.';
-	             }));
-	want += line("[]", "\\pic.gif", {"PIC.GIF"});
-	want += line("[]", "/ZZ.GIF", {"zz.gif"});
-	want += line("[]", "C:\\link.gif", {"LINK.GIF"});
+	want += reported("[]", "\\*.*", all);
+	want += reported("[]", "/*", all);
+	want += reported("[]", "C:\\*", all);
+	want += reported("[]", "\\\\*.*", all);
+	want += reported("[]", "\\*.GIF", pick("", gif));
+	want += reported("[]", "/z*", pick("", [](const std::string &e) {
+		                 return e[0] == 'z' || e[0] == 'Z';
+	                 }));
+	want += reported("[]", "C:\\?Z.*", pick("", [](const std::string &e) {
+		                 return e.size() > 2 &&
+		                        sameascii(e.substr(1, 1), "Z") &&
+		                        e[2] == '.';
+	                 }));
+	want += reported("[]", "\\pic.gif", {"PIC.GIF"});
+	want += reported("[]", "/ZZ.GIF", {"zz.gif"});
+	want += reported("[]", "C:\\link.gif", {"LINK.GIF"});
 	for (const char *none :
 	     {"\\DIR.GIF", "\\TOSUB.GIF", "\\.H.GIF", "\\SUB"})
-		want += line("[]", none, {});
-	want += line("[]", "\\sub\\in.gif", {"IN.GIF"});
-	want += line("[]", "/in.gif", {});
-	want += line("[]", "C:IN.GIF", {"IN.GIF"});
-	want += line("[]", "\\", {});
+		want += reported("[]", none, {});
+	want += reported("[]", "\\sub\\in.gif", {"IN.GIF"});
+	want += reported("[]", "/in.gif", {});
+	want += reported("[]", "C:IN.GIF", {"IN.GIF"});
+	want += reported("[]", "\\", {});
 	want += "<\\pic.gif> PIC.GIF\n";
 	want += "</ZZ.GIF> zz.gif\n";
 	want += "<C:\\Link.Gif> PIC.GIF\n";
@@ -647,19 +644,19 @@ TEST_F(MadeRoot, SearchesAndOpens)
 	want += "<\\in.gif> <null>\n";
 	want += "<in.gif> in\n";
 	want += "<C:in.gif> in\n";
-	want += line("{}", "\\*.GIF", pick("\\", gif));
-	want += line("{}", "/p*", pick("/", [](const std::string &e) {
-		             return e[0] == 'p' || e[0] == 'P';
-	             }));
-	want += line("{}", "C:\\pic.gif", {"C:\\PIC.GIF"});
-	want += line("{}", "/zz.gif", {"/zz.gif"});
-	want += line("{}", "\\sub", {"\\sub/IN.GIF"});
-	want += line("{}", "\\link.gif", {"\\LINK.GIF"});
-	want += line("{}", "C:", {"C:IN.GIF"});
-	want += line("{}", ".", {"./IN.GIF"});
-	want += line("{}", "..", rootwant(t.path, "../", true));
-	want += line("{}", "C:..", rootwant(t.path, "C:../", true));
-	want += line("{}", "\\TOSUB.GIF", {"\\TOSUB.GIF/IN.GIF"});
+	want += reported("{}", "\\*.GIF", pick("\\", gif));
+	want += reported("{}", "/p*", pick("/", [](const std::string &e) {
+		                 return e[0] == 'p' || e[0] == 'P';
+	                 }));
+	want += reported("{}", "C:\\pic.gif", {"C:\\PIC.GIF"});
+	want += reported("{}", "/zz.gif", {"/zz.gif"});
+	want += reported("{}", "\\sub", {"\\sub/IN.GIF"});
+	want += reported("{}", "\\link.gif", {"\\LINK.GIF"});
+	want += reported("{}", "C:", {"C:IN.GIF"});
+	want += reported("{}", ".", {"./IN.GIF"});
+	want += reported("{}", "..", rootwant(t.path, "../", true));
+	want += reported("{}", "C:..", rootwant(t.path, "C:../", true));
+	want += reported("{}", "\\TOSUB.GIF", {"\\TOSUB.GIF/IN.GIF"});
 	EXPECT_EQ(got, want);
 }
 
