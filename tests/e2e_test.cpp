@@ -813,7 +813,18 @@ anim89(std::vector<Piece> *pieces = nullptr)
 	                size_t mapend = 0) {
 		v.push_back({kind, b.size(), mapend, descend});
 	};
-	size_t d, m;
+	/* A 16 by 16 image with the map of colors entries (none: 0). */
+	auto image = [&](unsigned left, unsigned top, unsigned flags,
+	                 unsigned colors, unsigned code,
+	                 const std::vector<unsigned> &counts) {
+		gifgen::idesc(b, left, top, 16, 16, flags);
+		size_t d = b.size();
+		if (colors != 0)
+			gifgen::colmap(b, colors);
+		size_t m = b.size();
+		gifgen::chain(b, code, counts);
+		mark("image", d, m);
+	};
 
 	gifgen::colmap(b, 16);
 	mark("map");
@@ -823,24 +834,13 @@ anim89(std::vector<Piece> *pieces = nullptr)
 	mark("ext");
 	gifgen::gce(b, 2, 10, true, 0);
 	mark("ext");
-	gifgen::idesc(b, 0, 0, 16, 16, 0x00);
-	d = b.size();
-	gifgen::chain(b, 4, {20});
-	mark("image", d, d);
+	image(0, 0, 0x00, 0, 4, {20});
 	gifgen::gce(b, 1, 10, false);
 	mark("ext");
-	gifgen::idesc(b, 8, 8, 16, 16, 0x82);
-	d = b.size();
-	gifgen::colmap(b, 8);
-	m = b.size();
-	gifgen::chain(b, 3, {255, 5});
-	mark("image", d, m);
+	image(8, 8, 0x82, 8, 3, {255, 5});
 	gifgen::gce(b, 0, 0, true, 7);
 	mark("ext");
-	gifgen::idesc(b, 32, 0, 16, 16, 0x40);
-	d = b.size();
-	gifgen::chain(b, 4, {1});
-	mark("image", d, d);
+	image(32, 0, 0x40, 0, 4, {1});
 	gifgen::plaintext(b, 0, 32, 2, 1, 1, 0, "hi");
 	mark("ext");
 	gifgen::term(b);
