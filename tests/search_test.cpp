@@ -130,6 +130,19 @@ dospath(std::string p)
 	return p;
 }
 
+/* A directory of its own in t for row n of a table (named prefix and n),
+ * holding the entry (with the directories on its way) with contents b:
+ * its DOS path, a backslash behind it. */
+std::string
+rowdir(const TempDir &t, const char *prefix, int n, const std::string &entry,
+       const gifgen::Bytes &b = {})
+{
+	std::string sub = numbered(prefix, n);
+
+	put_file(t.at(sub + "/" + entry), b);
+	return dospath(t.path) + "\\" + sub + "\\";
+}
+
 struct FoldCase {
 	const char *entry, *typed;
 	bool match;
@@ -153,18 +166,17 @@ TEST(SearchFold, PlainNames)
 	int row = 0;
 	for (const FoldCase &c : kPlain) {
 		SCOPED_TRACE(std::string(c.entry) + " typed " + c.typed);
-		std::string sub = numbered("r", row++);
-		put_file(t.at(sub + "/" + c.entry), text(c.entry));
-		std::string dir = dospath(t.path) + "\\" + sub + "\\";
+		std::string dir = rowdir(t, "r", row, c.entry, text(c.entry));
 		EXPECT_EQ(found(dir + c.typed),
 		          c.match ? List{c.entry} : List{});
 		EXPECT_EQ(readvia(dir + c.typed), c.match ? c.entry : "<null>");
 		EXPECT_EQ(expand(dir + c.typed),
 		          c.match ? List{dir + c.entry} : List{"<null>"});
 		/* The same rule for a directory on the way. */
-		put_file(t.at(sub + "D/" + c.entry + "/IN.GIF"), text("in"));
 		std::string via =
-		    dospath(t.path) + "\\" + sub + "D\\" + c.typed + "\\in.gif";
+		    rowdir(t, "d", row++, std::string(c.entry) + "/IN.GIF",
+		           text("in")) +
+		    c.typed + "\\in.gif";
 		EXPECT_EQ(found(via), c.match ? List{"IN.GIF"} : List{});
 		EXPECT_EQ(readvia(via), c.match ? "in" : "<null>");
 	}
@@ -185,9 +197,7 @@ TEST(SearchFold, HostWildcards)
 	int row = 0;
 	for (const FoldCase &c : kHostWild) {
 		SCOPED_TRACE(std::string(c.entry) + " / " + c.typed);
-		std::string sub = numbered("w", row++);
-		put_file(t.at(sub + "/" + c.entry));
-		EXPECT_EQ(found(dospath(t.path) + "\\" + sub + "\\" + c.typed),
+		EXPECT_EQ(found(rowdir(t, "w", row++, c.entry) + c.typed),
 		          c.match ? List{c.entry} : List{});
 	}
 }
