@@ -1040,13 +1040,40 @@ TEST_F(V89, TruncationSweep)
 	}
 }
 
+/* One 8 by 8 image whose chain fills the file up to offset p with
+ * sub-blocks, and then a sub-block of count c at p (none for 0) before its
+ * end; *bytes and *blocks are the data bytes and sub-blocks of the chain. */
+Bytes
+chain_to(size_t p, unsigned c, size_t *bytes, size_t *blocks)
+{
+	const size_t start = 24; /* header, descriptor and code byte */
+	std::vector<unsigned> counts;
+
+	for (size_t d = p - start; d > 0;) {
+		size_t n = d == 257 ? 128 : std::min<size_t>(d, 256);
+		counts.push_back((unsigned)(n - 1));
+		d -= n;
+	}
+	*blocks = counts.size();
+	*bytes = p - start - *blocks;
+	if (c > 0) {
+		counts.push_back(c);
+		(*blocks)++;
+		*bytes += c;
+	}
+	Bytes b = header(8, 8, 0x00);
+	gifgen::idesc(b, 0, 0, 8, 8, 0);
+	gifgen::chain(b, 8, counts);
+	gifgen::term(b);
+	return b;
+}
+
 /* Sub-blocks of count 0, 1, 254 and 255 placed so that their count byte
  * or their data straddles the end of the walk's stream buffer, whole and
  * cut at each point around it: every byte is taken once, whichever fill
  * of the buffer holds it. */
 TEST_F(Tavro, SubBlocksAcrossTheStreamBuffer)
 {
-	const size_t start = 24; /* header, descriptor and code byte */
 	const size_t edge = WALKBUF;
 	Args args = {"-l"};
 	std::string want;
@@ -1057,25 +1084,8 @@ TEST_F(Tavro, SubBlocksAcrossTheStreamBuffer)
 		std::sort(at.begin(), at.end());
 		at.erase(std::unique(at.begin(), at.end()), at.end());
 		for (size_t p : at) {
-			/* Sub-blocks that fill the chain up to p. */
-			std::vector<unsigned> counts;
-			for (size_t d = p - start; d > 0;) {
-				size_t n =
-				    d == 257 ? 128 : std::min<size_t>(d, 256);
-				counts.push_back((unsigned)(n - 1));
-				d -= n;
-			}
-			size_t blocks = counts.size(),
-			       bytes = p - start - blocks;
-			if (c > 0) {
-				counts.push_back(c);
-				blocks++;
-				bytes += c;
-			}
-			Bytes b = header(8, 8, 0x00);
-			gifgen::idesc(b, 0, 0, 8, 8, 0);
-			gifgen::chain(b, 8, counts);
-			gifgen::term(b);
+			size_t bytes, blocks;
+			Bytes b = chain_to(p, c, &bytes, &blocks);
 			ASSERT_EQ(b[p], c) << p;
 			const size_t chainend = b.size() - 1;
 			std::vector<size_t> cuts = {b.size(), p, p + 1};
