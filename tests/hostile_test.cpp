@@ -418,8 +418,12 @@ TEST_F(Hostile, FileGrowsAfterItsSizeWasTaken)
 		EXPECT_EQ(fs::file_size(t.at("A.GIF")),
 		          c.first.size() + c.added.size());
 	}
-	/* Too short for a header when it was measured: not a GIF, even if
-	 * the header is whole by the time it would be read. */
+}
+
+/* Too short for a header when it was measured: not a GIF, even if the
+ * header is whole by the time it would be read. */
+TEST_F(Hostile, FileTooShortWhenMeasured)
+{
 	Bytes h = header(8, 8, 0);
 	put("A.GIF", Bytes(h.begin(), h.begin() + 10));
 	put("ADD", Bytes(h.begin() + 10, h.end()));
