@@ -2,6 +2,7 @@
 /* gifgen.cpp: the GIF87a and GIF89a stream builder. */
 #include "gifgen.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace gifgen
@@ -234,30 +235,78 @@ image(Bytes &b, unsigned left, unsigned top, unsigned width, unsigned height,
 	lzw(b, bits < 2 ? 2 : bits, px);
 }
 
+/* The data of the sub-block chain at pos, joined, behind data; false if
+ * the chain runs past the end of in. */
+static bool
+joined(const Bytes &in, size_t pos, Bytes *data)
+{
+	for (;;) {
+		if (pos >= in.size())
+			return false;
+		unsigned n = in[pos++];
+		if (n == 0)
+			return true;
+		if (pos + n > in.size())
+			return false;
+		data->insert(data->end(), in.begin() + (long)pos,
+		             in.begin() + (long)(pos + n));
+		pos += n;
+	}
+}
+
+/* A stream of codes, least significant bit first. */
+struct Codes {
+	const Bytes *data;
+	size_t k;          /* next byte */
+	unsigned long acc; /* bits read and not yet taken */
+	int nbits;         /* how many */
+};
+
+/* The next code of width bits; false if the data ends first. */
+static bool
+takecode(Codes *cs, int width, unsigned *code)
+{
+	while (cs->nbits < width) {
+		if (cs->k >= cs->data->size())
+			return false;
+		cs->acc |= (unsigned long)(*cs->data)[cs->k++] << cs->nbits;
+		cs->nbits += 8;
+	}
+	*code = (unsigned)(cs->acc & ((1ul << width) - 1));
+	cs->acc >>= width;
+	cs->nbits -= width;
+	return true;
+}
+
+/* The string of code c, first pixel first, behind out. */
+static void
+emit(const std::vector<int> &prefix, const std::vector<int> &suffix, unsigned c,
+     Bytes *out)
+{
+	size_t at = out->size();
+
+	for (;;) {
+		out->push_back((unsigned char)suffix[c]);
+		if (prefix[c] < 0)
+			break;
+		c = (unsigned)prefix[c];
+	}
+	std::reverse(out->begin() + (long)at, out->end());
+}
+
 bool
 unlzw(const Bytes &in, size_t pos, Bytes *pixels)
 {
 	Bytes data;
 	std::vector<int> prefix(4096), suffix(4096), first(4096);
 	unsigned mincode, clear, eoi, next, code, prev = 4096;
-	unsigned long acc = 0;
-	int width, nbits = 0;
-	size_t k = 0;
+	int width;
 
 	if (pos >= in.size() || (mincode = in[pos++]) < 2 || mincode > 8)
 		return false;
-	for (;;) {
-		if (pos >= in.size())
-			return false;
-		unsigned n = in[pos++];
-		if (n == 0)
-			break;
-		if (pos + n > in.size())
-			return false;
-		data.insert(data.end(), in.begin() + (long)pos,
-		            in.begin() + (long)(pos + n));
-		pos += n;
-	}
+	if (!joined(in, pos, &data))
+		return false;
+	Codes cs = {&data, 0, 0, 0};
 	clear = 1u << mincode;
 	eoi = clear + 1;
 	next = clear + 2;
@@ -268,15 +317,8 @@ unlzw(const Bytes &in, size_t pos, Bytes *pixels)
 		first[code] = (int)code;
 	}
 	for (;;) {
-		while (nbits < width) {
-			if (k >= data.size())
-				return false;
-			acc |= (unsigned long)data[k++] << nbits;
-			nbits += 8;
-		}
-		code = (unsigned)(acc & ((1ul << width) - 1));
-		acc >>= width;
-		nbits -= width;
+		if (!takecode(&cs, width, &code))
+			return false;
 		if (code == clear) {
 			next = clear + 2;
 			width = (int)mincode + 1;
@@ -287,17 +329,9 @@ unlzw(const Bytes &in, size_t pos, Bytes *pixels)
 			return true;
 		if (code > next || (code == next && prev == 4096))
 			return false;
-		unsigned c = code == next ? prev : code;
-		Bytes str;
-		while (true) {
-			str.push_back((unsigned char)suffix[c]);
-			if (prefix[c] < 0)
-				break;
-			c = (unsigned)prefix[c];
-		}
+		emit(prefix, suffix, code == next ? prev : code, pixels);
 		if (code == next)
-			str.insert(str.begin(), (unsigned char)first[prev]);
-		pixels->insert(pixels->end(), str.rbegin(), str.rend());
+			pixels->push_back((unsigned char)first[prev]);
 		if (prev != 4096 && next < 4096) {
 			prefix[next] = (int)prev;
 			suffix[next] = first[code == next ? prev : code];

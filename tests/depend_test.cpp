@@ -70,6 +70,29 @@ const MatchCase kMatchCases[] = {
     {"X**", "XABC", true},
     {"pic.*", "PIC.GIF", true},
     {"*x", "ABC", false},
+    /* Case: only a-z and A-Z fold, and the star stops at the first
+     * character equal to the one behind it in either case. */
+    {"*z.gif", "YZ.GIF", true},
+    {"Y*", "yz.gif", true},
+    {"*z", "AZ", true},
+    {"*Z", "az", true},
+    {"A*", "a.gif", true},
+    {"*zz.gif", "AZZ.GIF", true},
+    {"*z.gif", "AZZ.GIF", true},
+    {"*yz.GIF", "AYZ.GIF", true},
+    {"`*", "@.GIF", false},
+    {"@*", "`.GIF", false},
+    {"*{.GIF", "[.GIF", false},
+    {"*[.GIF", "{.GIF", false},
+    {"*`Y", "X@Y", false},
+    {"*@Y", "X`Y", false},
+    {"y`*", "Y@Z", false},
+    {"*{z", "Z[Z", false},
+    {"[z{*", "[Z{", true},
+    {"*y`", "@Y`", true},
+    {"*sS.gif", "BOSS.GIF", true},
+    {"*Ss.GIF", "BOSS.GIF", true},
+    {"*sS.gif", "BOS.GIF", false},
 };
 
 TEST_F(Scand, WildcardsMatchedByOwnRules)
@@ -77,7 +100,8 @@ TEST_F(Scand, WildcardsMatchedByOwnRules)
 	int row = 0;
 	for (const MatchCase &c : kMatchCases) {
 		SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
-		std::string dir = "row" + std::to_string(row++);
+		std::string dir = "row";
+		dir += std::to_string(row++);
 		touch(dir + "/" + c.name);
 		List want;
 		if (c.match)

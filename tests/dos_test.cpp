@@ -64,6 +64,34 @@ const SplitCase kSplitCases[] = {
      dos::FILENAME | dos::EXTENSION},
     {"deep\\" + kLong + "\\" + kLong + ".gif", "", "deep\\" + kLong + "\\",
      kLong, ".gif", dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+    /* at the root and at the edges of the drive letters */
+    {"\\", "", "\\", "", "", dos::DIRECTORY},
+    {"/", "", "/", "", "", dos::DIRECTORY},
+    {"C:\\", "C:", "\\", "", "", dos::DRIVE | dos::DIRECTORY},
+    {"c:/", "c:", "/", "", "", dos::DRIVE | dos::DIRECTORY},
+    {"\\*.*", "", "\\", "*", ".*",
+     dos::WILDCARDS | dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+    {"\\\\*.*", "", "\\\\", "*", ".*",
+     dos::WILDCARDS | dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+    {"C:\\\\*.*", "C:", "\\\\", "*", ".*",
+     dos::WILDCARDS | dos::DRIVE | dos::DIRECTORY | dos::FILENAME |
+         dos::EXTENSION},
+    {"/\\*.*", "", "/\\", "*", ".*",
+     dos::WILDCARDS | dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+    {"\\.", "", "\\.", "", "", dos::DIRECTORY},
+    {"C:..", "C:", "..", "", "", dos::DRIVE | dos::DIRECTORY},
+    {"\\PIC.GIF", "", "\\", "PIC", ".GIF",
+     dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+    {"Z:\\Y.Z", "Z:", "\\", "Y", ".Z",
+     dos::DRIVE | dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+    {"z:y", "z:", "", "y", "", dos::DRIVE | dos::FILENAME},
+    {"y:", "y:", "", "", "", dos::DRIVE},
+    {"[:x", "", "", "[:x", "", dos::FILENAME},
+    {"{:x", "", "", "{:x", "", dos::FILENAME},
+    {"@:x", "", "", "@:x", "", dos::FILENAME},
+    {"`:x", "", "", "`:x", "", dos::FILENAME},
+    {"z:?", "z:", "", "?", "", dos::DRIVE | dos::FILENAME | dos::WILDCARDS},
+    {"\\*\\x", "", "\\*\\", "x", "", dos::DIRECTORY | dos::FILENAME},
 };
 
 TEST(Fnsplit, Cases)
@@ -297,13 +325,26 @@ TEST_F(DosSearch, FopenNeverWaits)
 	}
 }
 
+/* The file TEN in dir (ten digits), opened as the name typed in DOS path p
+ * and measured with a seek to its end; null unless all of it worked and
+ * the size is 10. */
+FILE *
+ten_at_end(const TempDir &dir, const std::string &p, const char *typed)
+{
+	put_file(dir.at("TEN"), text("0123456789"));
+	FILE *fp = dos::fopen((p + "\\" + typed).c_str(), "rb");
+	if (fp != nullptr &&
+	    (dos::fseek(fp, 0, SEEK_END) != 0 || dos::ftell(fp) != 10)) {
+		fclose(fp);
+		fp = nullptr;
+	}
+	return fp;
+}
+
 TEST_F(DosSearch, ReadStreamSeeksAndTells)
 {
-	put_file(t.at("TEN"), text("0123456789"));
-	FILE *fp = dos::fopen((p + "\\ten").c_str(), "rb");
+	FILE *fp = ten_at_end(t, p, "ten");
 	ASSERT_NE(fp, nullptr);
-	ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
-	EXPECT_EQ(dos::ftell(fp), 10);
 	ASSERT_EQ(dos::fseek(fp, 0, SEEK_SET), 0);
 	EXPECT_EQ(getc(fp), '0');
 	char b[4];
@@ -317,11 +358,8 @@ TEST_F(DosSearch, ReadStreamSeeksAndTells)
  * the end takes them in. */
 TEST_F(DosSearch, ReadStreamEndsAtTheMeasuredSize)
 {
-	put_file(t.at("TEN"), text("0123456789"));
-	FILE *fp = dos::fopen((p + "\\TEN").c_str(), "rb");
+	FILE *fp = ten_at_end(t, p, "TEN");
 	ASSERT_NE(fp, nullptr);
-	ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
-	ASSERT_EQ(dos::ftell(fp), 10);
 	FILE *w = ::fopen(t.at("TEN").c_str(), "ab");
 	ASSERT_NE(w, nullptr);
 	fputs("abcde", w);
@@ -614,6 +652,7 @@ TEST(Dos, IoctlDeviceWord)
  * space in 65535 clusters, and both counts capped at 65535. */
 TEST(Dos, DfexpressCases)
 {
+	const uint64_t S = 512, K = 65535;
 	const struct {
 		const char *what;
 		uint64_t avail, total; /* bytes */
@@ -621,9 +660,16 @@ TEST(Dos, DfexpressCases)
 	} cases[] = {
 	    {"nothing", 0, 0, {0, 0, 512, 1}},
 	    {"part of a sector", 511, 1023, {0, 1, 512, 1}},
+	    {"less than a sector", 511, 511, {0, 0, 512, 1}},
+	    {"one sector", 512, 1023, {1, 1, 512, 1}},
 	    {"small", 1048576, 10485760, {2048, 20480, 512, 1}},
 	    {"65535 sectors", 33553920, 33553920, {65535, 65535, 512, 1}},
 	    {"65536 sectors", 33554432, 104857600, {32768, 65535, 512, 2}},
+	    {"one sector more",
+	     (K + 1) * S,
+	     (K + 1) * S,
+	     {32768, 32768, 512, 2}},
+	    {"total larger", 100 * S, 300000 * S, {100, 65535, 512, 1}},
 	    {"65535 clusters of two",
 	     67107840,
 	     67107840,
@@ -636,6 +682,15 @@ TEST(Dos, DfexpressCases)
 	     67108864,
 	     67108864,
 	     {32768, 32768, 512, 4}},
+	    {"four per cluster", 4 * K * S, 4 * K * S, {65535, 65535, 512, 4}},
+	    {"rounds down to four",
+	     (4 * K + 3) * S,
+	     (4 * K + 3) * S,
+	     {65535, 65535, 512, 4}},
+	    {"just past four",
+	     (4 * K + 4) * S,
+	     (4 * K + 4) * S,
+	     {32768, 32768, 512, 8}},
 	    {"total plays no part in the cluster",
 	     0,
 	     1ULL << 40,
@@ -644,10 +699,19 @@ TEST(Dos, DfexpressCases)
 	     1ULL << 39,
 	     1ULL << 40,
 	     {32768, 65535, 512, 32768}},
+	    {"largest cluster, full",
+	     32768 * K * S,
+	     32768 * K * S,
+	     {65535, 65535, 512, 32768}},
+	    {"past the largest",
+	     32768 * K * S + 32768 * S,
+	     1ULL << 50,
+	     {65535, 65535, 512, 32768}},
 	    {"beyond the largest cluster",
 	     1ULL << 41,
 	     1ULL << 42,
 	     {65535, 65535, 512, 32768}},
+	    {"a petabyte", 1ULL << 50, 1ULL << 51, {65535, 65535, 512, 32768}},
 	    {"widest numbers",
 	     UINT64_MAX,
 	     UINT64_MAX,

@@ -81,6 +81,15 @@ class Tavro : public testing::Test
 		EXPECT_EQ(o.err, "");
 		EXPECT_EQ(o.status, status);
 	}
+	/* The target listed, then listed long: its line, and its block
+	 * that the separator closes. */
+	void expect_line_and_block(const std::string &target,
+	                           const std::string &line,
+	                           const std::string &block)
+	{
+		expect({target}, line);
+		expect({"-l", target}, block + kSep);
+	}
 	/* s with each '|' the separator the program writes. */
 	std::string w(const std::string &s)
 	{
@@ -254,11 +263,10 @@ TEST_F(Tavro, ReservedBitIsListedWithB)
 		gifgen::term(b);
 		return b;
 	}());
-	expect({"RB.GIF"}, " G       20    8 x    8 @   2 RB.GIF\n");
-	expect({"-l", "RB.GIF"},
-	       " GB      20    8 x    8 @   2 C2 P1 B3   RB.GIF\n"
-	       "        GIF terminator\n" +
-	           std::string(kSep));
+	expect_line_and_block(
+	    "RB.GIF", " G       20    8 x    8 @   2 RB.GIF\n",
+	    " GB      20    8 x    8 @   2 C2 P1 B3   RB.GIF\n"
+	    "        GIF terminator\n");
 	expect({"-c4", "RB.GIF"}, "");
 }
 
@@ -510,11 +518,10 @@ TEST_F(Tavro, SummaryLineLayouts)
 	gifgen::colmap(b, 16);
 	b.resize(987, 0);
 	put("PICS/A.GIF", b);
-	expect({"PICS\\A.GIF"}, " G      987  320 x  200 @  16 PICS\\A.GIF\n");
-	expect({"-l", "PICS\\A.GIF"},
-	       " G-     987  320 x  200 @  16 C8 P4 B0   PICS\\A.GIF\n"
-	       "        UNEXPECTED EOF!\n" +
-	           std::string(kSep));
+	expect_line_and_block(
+	    "PICS\\A.GIF", " G      987  320 x  200 @  16 PICS\\A.GIF\n",
+	    " G-     987  320 x  200 @  16 C8 P4 B0   PICS\\A.GIF\n"
+	    "        UNEXPECTED EOF!\n");
 }
 
 TEST_F(Tavro, SizesOfTwoGibibytesAndMore)
@@ -524,11 +531,10 @@ TEST_F(Tavro, SizesOfTwoGibibytesAndMore)
 	put("BIG.GIF", b);
 	/* Sparse: no disk space is used for the hole. */
 	ASSERT_EQ(truncate(t.at("BIG.GIF").c_str(), 3LL << 30), 0);
-	expect({"BIG.GIF"}, "   3221225472   16 x   16 @   2 BIG.GIF\n");
-	expect({"-l", "BIG.GIF"},
-	       "  -3221225472   16 x   16 @   2 C1 P1 B0   BIG.GIF\n"
-	       "        GIF terminator and 3221225458 extra characters\n" +
-	           std::string(kSep));
+	expect_line_and_block(
+	    "BIG.GIF", "   3221225472   16 x   16 @   2 BIG.GIF\n",
+	    "  -3221225472   16 x   16 @   2 C1 P1 B0   BIG.GIF\n"
+	    "        GIF terminator and 3221225458 extra characters\n");
 }
 
 /* The worked examples: a whole block of output each, byte for byte. */
@@ -777,27 +783,62 @@ TEST_F(V89, ThirdColumnUnderLong)
 	           std::string(kSep));
 }
 
+/* A piece of a GIF's bytes: what it is, where it ends, and for an image
+ * where its descriptor and its local map end. */
+struct Piece {
+	const char *kind;   /* "map", "ext", "image" or "term" */
+	size_t end;         /* offset behind the piece */
+	size_t mapend = 0;  /* an image: offset behind its descriptor and
+	                       local map */
+	size_t descend = 0; /* an image: offset behind its descriptor */
+};
+
 /* A GIF89a animation with one of each extension: the walk lists them as
- * extension blocks and one image line per frame. */
+ * extension blocks and one image line per frame. With pieces set, the
+ * pieces behind the header, in order. */
 Bytes
-anim89()
+anim89(std::vector<Piece> *pieces = nullptr)
 {
 	Bytes b = header(48, 48, 0xFB, 2, 49, "GIF89a");
+	std::vector<Piece> v;
+	auto mark = [&](const char *kind, size_t descend = 0,
+	                size_t mapend = 0) {
+		v.push_back({kind, b.size(), mapend, descend});
+	};
+	/* A 16 by 16 image with the map of colors entries (none: 0). */
+	auto image = [&](unsigned left, unsigned top, unsigned flags,
+	                 unsigned colors, unsigned code,
+	                 const std::vector<unsigned> &counts) {
+		gifgen::idesc(b, left, top, 16, 16, flags);
+		size_t d = b.size();
+		if (colors != 0)
+			gifgen::colmap(b, colors);
+		size_t m = b.size();
+		gifgen::chain(b, code, counts);
+		mark("image", d, m);
+	};
+
 	gifgen::colmap(b, 16);
+	mark("map");
 	gifgen::loop(b, 0);
+	mark("ext");
 	gifgen::comment(b, "hello");
+	mark("ext");
 	gifgen::gce(b, 2, 10, true, 0);
-	gifgen::idesc(b, 0, 0, 16, 16, 0x00);
-	gifgen::chain(b, 4, {20});
+	mark("ext");
+	image(0, 0, 0x00, 0, 4, {20});
 	gifgen::gce(b, 1, 10, false);
-	gifgen::idesc(b, 8, 8, 16, 16, 0x82);
-	gifgen::colmap(b, 8);
-	gifgen::chain(b, 3, {255, 5});
+	mark("ext");
+	image(8, 8, 0x82, 8, 3, {255, 5});
 	gifgen::gce(b, 0, 0, true, 7);
-	gifgen::idesc(b, 32, 0, 16, 16, 0x40);
-	gifgen::chain(b, 4, {1});
+	mark("ext");
+	image(32, 0, 0x40, 0, 4, {1});
 	gifgen::plaintext(b, 0, 32, 2, 1, 1, 0, "hi");
+	mark("ext");
 	gifgen::term(b);
+	mark("term");
+	if (pieces != nullptr)
+		*pieces = v;
 	return b;
 }
 
@@ -877,69 +918,85 @@ TEST_F(V89, FrontEndListsGif89aToo)
 	}
 }
 
+/* The lines of a walk, each with its line end. */
+std::vector<std::string>
+lines_of(const std::string &text)
+{
+	std::vector<std::string> v;
+	std::istringstream in(text);
+
+	for (std::string l; std::getline(in, l);)
+		v.push_back(l + "\n");
+	return v;
+}
+
+/* One block of output per file: the lines up to and with its separator. */
+std::vector<std::string>
+blocks(const std::string &out)
+{
+	std::vector<std::string> v(1);
+	std::istringstream in(out);
+
+	for (std::string l; std::getline(in, l);) {
+		v.back() += l + "\n";
+		if (l + "\n" == kSep)
+			v.emplace_back();
+	}
+	return v;
+}
+
+/* What -9 -l lists for the first k bytes (13 or more) of the GIF of the
+ * pieces, named name: the summary line, the lines of the pieces that are
+ * whole (walk), and the line that says where the cut fell. */
+std::string
+cut_listing(const std::vector<Piece> &pieces,
+            const std::vector<std::string> &walk, size_t k,
+            const std::string &name)
+{
+	char summary[128];
+	snprintf(summary, sizeof summary,
+	         " G9%8zu   48 x   48 @  16 C8 P4 B2   %s\n", k, name.c_str());
+	std::string want = summary;
+	size_t i = 0, start = 13;
+	for (; i < pieces.size() && pieces[i].end <= k; i++) {
+		if (i > 0)
+			want += walk[i - 1];
+		start = pieces[i].end;
+	}
+	if (i == pieces.size())
+		return want + kSep;
+	const Piece &p = pieces[i];
+	std::string close;
+	if (std::string(p.kind) == "map")
+		close = "ERROR READING GLOBAL COLOR MAP";
+	else if (k == start)
+		close = "UNEXPECTED EOF!";
+	else if (std::string(p.kind) == "ext")
+		close = "ERROR IN EXTENSION BLOCK";
+	else if (k < p.descend)
+		close = "ERROR IN IMAGE DESCRIPTOR";
+	else if (k < p.mapend)
+		close = "ERROR IN LOCAL COLOR MAP";
+	else
+		close = "ERROR IN IMAGE";
+	return want + "        " + close + "\n" + kSep;
+}
+
 /* Every prefix of the animation: with -9 a summary line from 13 bytes on,
  * the lines of the blocks that are whole, and one closing line that names
  * where the cut fell; without -9 nothing of it. */
 TEST_F(V89, TruncationSweep)
 {
-	struct Piece {
-		const char *kind;   /* "map", "ext", "image" or "term" */
-		size_t end;         /* offset behind the piece */
-		size_t mapend = 0;  /* an image: offset behind its descriptor
-		                       and local map */
-		size_t descend = 0; /* an image: offset behind its descriptor */
-	};
-	Bytes b = header(48, 48, 0xFB, 2, 49, "GIF89a");
 	std::vector<Piece> pieces;
-	auto mark = [&](const char *kind) {
-		pieces.push_back({kind, b.size()});
-	};
-	gifgen::colmap(b, 16);
-	mark("map");
-	gifgen::loop(b, 0);
-	mark("ext");
-	gifgen::comment(b, "hello");
-	mark("ext");
-	gifgen::gce(b, 2, 10, true, 0);
-	mark("ext");
-	gifgen::idesc(b, 0, 0, 16, 16, 0x00);
-	size_t d0 = b.size();
-	gifgen::chain(b, 4, {20});
-	mark("image");
-	pieces.back().descend = pieces.back().mapend = d0;
-	gifgen::gce(b, 1, 10, false);
-	mark("ext");
-	gifgen::idesc(b, 8, 8, 16, 16, 0x82);
-	size_t d1 = b.size();
-	gifgen::colmap(b, 8);
-	size_t m1 = b.size();
-	gifgen::chain(b, 3, {255, 5});
-	mark("image");
-	pieces.back().descend = d1;
-	pieces.back().mapend = m1;
-	gifgen::gce(b, 0, 0, true, 7);
-	mark("ext");
-	gifgen::idesc(b, 32, 0, 16, 16, 0x40);
-	size_t d2 = b.size();
-	gifgen::chain(b, 4, {1});
-	mark("image");
-	pieces.back().descend = pieces.back().mapend = d2;
-	gifgen::plaintext(b, 0, 32, 2, 1, 1, 0, "hi");
-	mark("ext");
-	gifgen::term(b);
-	mark("term");
-	ASSERT_EQ(b, anim89());
-
-	std::vector<std::string> walk;
-	std::istringstream in(kAnimWalk);
-	for (std::string l; std::getline(in, l);)
-		walk.push_back(l + "\n");
+	Bytes b = anim89(&pieces);
+	std::vector<std::string> walk = lines_of(kAnimWalk);
 	ASSERT_EQ(walk.size(), pieces.size() - 1);
 
 	Args names;
 	std::string want, want87, wants87;
 	for (size_t k = 0; k <= b.size(); k++) {
-		std::string name = "C" + std::to_string(k) + ".GIF";
+		std::string name = "C";
+		name += std::to_string(k) + ".GIF";
 		put(name, Bytes(b.begin(), b.begin() + (long)k));
 		names.push_back(name);
 		char nag[64];
@@ -947,52 +1004,11 @@ TEST_F(V89, TruncationSweep)
 		         name.c_str());
 		wants87 += nag;
 		want87 += kSep;
-		if (k < 13) {
+		if (k < 13)
 			want += std::string(nag) + kSep;
-			continue;
-		}
-		char summary[128];
-		snprintf(summary, sizeof summary,
-		         " G9%8zu   48 x   48 @  16 C8 P4 B2   %s\n", k,
-		         name.c_str());
-		want += summary;
-		size_t i = 0, start = 13;
-		for (; i < pieces.size() && pieces[i].end <= k; i++) {
-			if (i > 0)
-				want += walk[i - 1];
-			start = pieces[i].end;
-		}
-		if (i == pieces.size()) {
-			want += kSep;
-			continue;
-		}
-		const Piece &p = pieces[i];
-		std::string close;
-		if (std::string(p.kind) == "map")
-			close = "ERROR READING GLOBAL COLOR MAP";
-		else if (k == start)
-			close = "UNEXPECTED EOF!";
-		else if (std::string(p.kind) == "ext")
-			close = "ERROR IN EXTENSION BLOCK";
-		else if (k < p.descend)
-			close = "ERROR IN IMAGE DESCRIPTOR";
-		else if (k < p.mapend)
-			close = "ERROR IN LOCAL COLOR MAP";
 		else
-			close = "ERROR IN IMAGE";
-		want += "        " + close + "\n" + kSep;
+			want += cut_listing(pieces, walk, k, name);
 	}
-	/* One block of output per file, compared file by file. */
-	auto blocks = [](const std::string &out) {
-		std::vector<std::string> v(1);
-		std::istringstream in(out);
-		for (std::string l; std::getline(in, l);) {
-			v.back() += l + "\n";
-			if (l + "\n" == kSep)
-				v.emplace_back();
-		}
-		return v;
-	};
 	const struct {
 		Args opts;
 		std::string want;
@@ -1016,13 +1032,40 @@ TEST_F(V89, TruncationSweep)
 	}
 }
 
+/* One 8 by 8 image whose chain fills the file up to offset p with
+ * sub-blocks, and then a sub-block of count c at p (none for 0) before its
+ * end; *bytes and *blocks are the data bytes and sub-blocks of the chain. */
+Bytes
+chain_to(size_t p, unsigned c, size_t *bytes, size_t *blocks)
+{
+	const size_t start = 24; /* header, descriptor and code byte */
+	std::vector<unsigned> counts;
+
+	for (size_t d = p - start; d > 0;) {
+		size_t n = d == 257 ? 128 : std::min<size_t>(d, 256);
+		counts.push_back((unsigned)(n - 1));
+		d -= n;
+	}
+	*blocks = counts.size();
+	*bytes = p - start - *blocks;
+	if (c > 0) {
+		counts.push_back(c);
+		(*blocks)++;
+		*bytes += c;
+	}
+	Bytes b = header(8, 8, 0x00);
+	gifgen::idesc(b, 0, 0, 8, 8, 0);
+	gifgen::chain(b, 8, counts);
+	gifgen::term(b);
+	return b;
+}
+
 /* Sub-blocks of count 0, 1, 254 and 255 placed so that their count byte
  * or their data straddles the end of the walk's stream buffer, whole and
  * cut at each point around it: every byte is taken once, whichever fill
  * of the buffer holds it. */
 TEST_F(Tavro, SubBlocksAcrossTheStreamBuffer)
 {
-	const size_t start = 24; /* header, descriptor and code byte */
 	const size_t edge = WALKBUF;
 	Args args = {"-l"};
 	std::string want;
@@ -1033,25 +1076,8 @@ TEST_F(Tavro, SubBlocksAcrossTheStreamBuffer)
 		std::sort(at.begin(), at.end());
 		at.erase(std::unique(at.begin(), at.end()), at.end());
 		for (size_t p : at) {
-			/* Sub-blocks that fill the chain up to p. */
-			std::vector<unsigned> counts;
-			for (size_t d = p - start; d > 0;) {
-				size_t n =
-				    d == 257 ? 128 : std::min<size_t>(d, 256);
-				counts.push_back((unsigned)(n - 1));
-				d -= n;
-			}
-			size_t blocks = counts.size(),
-			       bytes = p - start - blocks;
-			if (c > 0) {
-				counts.push_back(c);
-				blocks++;
-				bytes += c;
-			}
-			Bytes b = header(8, 8, 0x00);
-			gifgen::idesc(b, 0, 0, 8, 8, 0);
-			gifgen::chain(b, 8, counts);
-			gifgen::term(b);
+			size_t bytes, blocks;
+			Bytes b = chain_to(p, c, &bytes, &blocks);
 			ASSERT_EQ(b[p], c) << p;
 			const size_t chainend = b.size() - 1;
 			std::vector<size_t> cuts = {b.size(), p, p + 1};

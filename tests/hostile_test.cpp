@@ -62,6 +62,15 @@ class Hostile : public testing::Test
 		return run_in(t.path, program(TAVRO_BIN), args, kind, drop,
 		              env);
 	}
+	/* A run with the fault library preloaded, its faults set by the
+	 * variables faults (NAME=VALUE). */
+	Outcome run_faulted(const Args &args, const Args &faults)
+	{
+		Args env = {"LD_PRELOAD=" FAULTS_LIB,
+		            "ASAN_OPTIONS=verify_asan_link_order=0"};
+		env.insert(env.end(), faults.begin(), faults.end());
+		return run(args, TO_FILE, false, env);
+	}
 	/* s with each '|' the separator the program writes. */
 	std::string w(const std::string &s)
 	{
@@ -336,10 +345,8 @@ TEST_F(Hostile, FileShrinksAfterItsSizeWasTaken)
 	gifgen::term(b);
 	ASSERT_EQ(b.size(), 1056u);
 	put("A.GIF", b);
-	Outcome o = run({"-l", "A.GIF"}, TO_FILE, false,
-	                {"LD_PRELOAD=" FAULTS_LIB,
-	                 "ASAN_OPTIONS=verify_asan_link_order=0",
-	                 "TAVRO_FAULT_SHRINK=" + t.at("A.GIF") + ":500"});
+	Outcome o = run_faulted(
+	    {"-l", "A.GIF"}, {"TAVRO_FAULT_SHRINK=" + t.at("A.GIF") + ":500"});
 	EXPECT_EQ(o.out, " G-    1056    8 x    8 @   2 C1 P1 B0   A.GIF\n"
 	                 "        ERROR IN IMAGE\n" +
 	                     kSep);
@@ -400,11 +407,9 @@ TEST_F(Hostile, FileGrowsAfterItsSizeWasTaken)
 		put("ADD", c.added);
 		Args args = c.args;
 		args.push_back("A.GIF");
-		Outcome o = run(
-		    args, TO_FILE, false,
-		    {"LD_PRELOAD=" FAULTS_LIB,
-		     "ASAN_OPTIONS=verify_asan_link_order=0",
-		     "TAVRO_FAULT_GROW=" + t.at("A.GIF") + ":" + t.at("ADD")});
+		Outcome o =
+		    run_faulted(args, {"TAVRO_FAULT_GROW=" + t.at("A.GIF") +
+		                       ":" + t.at("ADD")});
 		char s[128];
 		snprintf(s, sizeof s, sum.c_str(), c.first.size());
 		EXPECT_EQ(o.out, s + c.walk + kSep);
@@ -413,15 +418,18 @@ TEST_F(Hostile, FileGrowsAfterItsSizeWasTaken)
 		EXPECT_EQ(fs::file_size(t.at("A.GIF")),
 		          c.first.size() + c.added.size());
 	}
-	/* Too short for a header when it was measured: not a GIF, even if
-	 * the header is whole by the time it would be read. */
+}
+
+/* Too short for a header when it was measured: not a GIF, even if the
+ * header is whole by the time it would be read. */
+TEST_F(Hostile, FileTooShortWhenMeasured)
+{
 	Bytes h = header(8, 8, 0);
 	put("A.GIF", Bytes(h.begin(), h.begin() + 10));
 	put("ADD", Bytes(h.begin() + 10, h.end()));
-	Outcome o = run(
-	    {"-s", "A.GIF"}, TO_FILE, false,
-	    {"LD_PRELOAD=" FAULTS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
-	     "TAVRO_FAULT_GROW=" + t.at("A.GIF") + ":" + t.at("ADD")});
+	Outcome o =
+	    run_faulted({"-s", "A.GIF"}, {"TAVRO_FAULT_GROW=" + t.at("A.GIF") +
+	                                  ":" + t.at("ADD")});
 	EXPECT_EQ(o.out, "   A.GIF                : NOT A GIF FILE\n");
 	EXPECT_EQ(o.status, 0);
 	EXPECT_EQ(fs::file_size(t.at("A.GIF")), 13u);
@@ -475,10 +483,8 @@ TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 {
 	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
 		put(std::string("D/") + n);
-	Outcome o = run({"D\\A.GIF", "D\\B.GIF", "D\\C.GIF"}, TO_FILE, false,
-	                {"LD_PRELOAD=" FAULTS_LIB,
-	                 "ASAN_OPTIONS=verify_asan_link_order=0",
-	                 "TAVRO_FAULT_OPEN=D/B.GIF"});
+	Outcome o = run_faulted({"D\\A.GIF", "D\\B.GIF", "D\\C.GIF"},
+	                        {"TAVRO_FAULT_OPEN=D/B.GIF"});
 	EXPECT_EQ(o.out, line("D\\A.GIF") +
 	                     "   D\\B.GIF              : ERROR OPENING FILE\n" +
 	                     line("D\\C.GIF"));
@@ -608,12 +614,13 @@ TEST_F(Hostile, ClosedPipeEndsQuietly)
 	}
 }
 
-/* Every fixture cut at every offset: under -l each file that is still a
- * GIF gets its summary line, any number of image and extension lines,
- * and exactly one closing line before its separator. */
-TEST_F(Hostile, TruncationSweep)
+/* The fixtures of the truncation sweep: both worked examples, an image
+ * with its own map and an extension, and two images on a global map. */
+std::vector<Bytes>
+sweep_fixtures()
 {
 	std::vector<Bytes> fixtures(4);
+
 	fixtures[0] = example_a();
 	fixtures[1] = example_b();
 	gifgen::sdesc(fixtures[2], 32, 32, 0x00);
@@ -625,6 +632,56 @@ TEST_F(Hostile, TruncationSweep)
 	gifgen::image(fixtures[3], 8, 4, 24, 16, 8, true, true);
 	gifgen::image(fixtures[3], 0, 0, 48, 32, 3, false, false);
 	gifgen::term(fixtures[3]);
+	return fixtures;
+}
+
+bool
+starts(const std::string &l, const std::string &p)
+{
+	return l.compare(0, p.size(), p) == 0;
+}
+
+/* Whether l is a line of the walk: an extension, or an image. */
+bool
+walk_line(const std::string &l)
+{
+	return (starts(l, "        Extension: func ") ||
+	        (l.size() > 11 && starts(l, "        ") &&
+	         (l[8] == 'L' || l[8] == 'G') && (l[9] == 'I' || l[9] == 'S') &&
+	         l[10] == ' ')) &&
+	       l.find("BL") != std::string::npos;
+}
+
+/* Whether l is a line that closes a file's block. */
+bool
+closing_line(const std::string &l)
+{
+	static const char *const fixed[] = {"GIF terminator",
+	                                    "UNEXPECTED EOF!",
+	                                    "ERROR READING GLOBAL COLOR MAP",
+	                                    "ERROR IN IMAGE DESCRIPTOR",
+	                                    "ERROR IN LOCAL COLOR MAP",
+	                                    "ERROR IN IMAGE",
+	                                    "ERROR IN EXTENSION BLOCK"};
+	for (const char *f : fixed)
+		if (l == std::string("        ") + f)
+			return true;
+	const std::string pre = "        GIF terminator and ",
+	                  post = " extra characters";
+	if (!starts(l, pre) || l.size() <= pre.size() + post.size() ||
+	    l.compare(l.size() - post.size(), post.size(), post) != 0)
+		return false;
+	std::string n =
+	    l.substr(pre.size(), l.size() - pre.size() - post.size());
+	return n.find_first_not_of("0123456789") == std::string::npos;
+}
+
+/* Every fixture cut at every offset: under -l each file that is still a
+ * GIF gets its summary line, any number of image and extension lines,
+ * and exactly one closing line before its separator. */
+TEST_F(Hostile, TruncationSweep)
+{
+	std::vector<Bytes> fixtures = sweep_fixtures();
 
 	fs::create_directories(t.at("CUT"));
 	size_t gifs = 0, files = 0;
@@ -642,41 +699,10 @@ TEST_F(Hostile, TruncationSweep)
 	EXPECT_EQ(o.status, 0);
 	EXPECT_EQ(o.err, "");
 
-	auto starts = [](const std::string &l, const std::string &p) {
-		return l.compare(0, p.size(), p) == 0;
-	};
 	auto summary = [&](const std::string &l) {
 		return (starts(l, " G-") || starts(l, "  -")) &&
 		       l.find(w(" CUT|F")) != std::string::npos &&
 		       l.size() > 4 && l.compare(l.size() - 4, 4, ".GIF") == 0;
-	};
-	auto block = [&](const std::string &l) {
-		return (starts(l, "        Extension: func ") ||
-		        (l.size() > 11 && starts(l, "        ") &&
-		         (l[8] == 'L' || l[8] == 'G') &&
-		         (l[9] == 'I' || l[9] == 'S') && l[10] == ' ')) &&
-		       l.find("BL") != std::string::npos;
-	};
-	auto closing = [&](const std::string &l) {
-		static const char *const fixed[] = {
-		    "GIF terminator",
-		    "UNEXPECTED EOF!",
-		    "ERROR READING GLOBAL COLOR MAP",
-		    "ERROR IN IMAGE DESCRIPTOR",
-		    "ERROR IN LOCAL COLOR MAP",
-		    "ERROR IN IMAGE",
-		    "ERROR IN EXTENSION BLOCK"};
-		for (const char *f : fixed)
-			if (l == std::string("        ") + f)
-				return true;
-		const std::string pre = "        GIF terminator and ",
-		                  post = " extra characters";
-		if (!starts(l, pre) || l.size() <= pre.size() + post.size() ||
-		    l.compare(l.size() - post.size(), post.size(), post) != 0)
-			return false;
-		std::string n =
-		    l.substr(pre.size(), l.size() - pre.size() - post.size());
-		return n.find_first_not_of("0123456789") == std::string::npos;
 	};
 	std::istringstream in(o.out);
 	std::string l;
@@ -694,8 +720,8 @@ TEST_F(Hostile, TruncationSweep)
 		ASSERT_GE(cur.size(), 2u);
 		EXPECT_TRUE(summary(cur[0]));
 		for (size_t i = 1; i + 1 < cur.size(); i++)
-			EXPECT_TRUE(block(cur[i])) << cur[i];
-		EXPECT_TRUE(closing(cur.back())) << cur.back();
+			EXPECT_TRUE(walk_line(cur[i])) << cur[i];
+		EXPECT_TRUE(closing_line(cur.back())) << cur.back();
 		whole += cur.back().rfind("        GIF terminator", 0) == 0;
 		listed++;
 		cur.clear();
@@ -704,6 +730,40 @@ TEST_F(Hostile, TruncationSweep)
 	EXPECT_EQ(blocks, files);
 	EXPECT_EQ(listed, gifs);
 	EXPECT_GE(whole, fixtures.size());
+}
+
+/* The calls of an strace log of a run are opens only, none that creates
+ * or truncates, none for writing but of the discard device with f set, none
+ * of a special file; *opens counts them. */
+void
+expect_only_reads(const std::string &log, bool f, int *opens)
+{
+	std::ifstream in(log);
+	std::string l;
+
+	while (std::getline(in, l)) {
+		/* "PID name(args) = result"; exits and signals are "+++ ..."
+		 * and "--- ..." lines. */
+		size_t b = l.find_first_not_of("0123456789 ");
+		size_t e = l.find('(');
+		if (b == std::string::npos || e == std::string::npos ||
+		    l[b] == '+' || l[b] == '-')
+			continue;
+		std::string name = l.substr(b, e - b);
+		ASSERT_TRUE(name == "open" || name == "openat" ||
+		            name == "openat2")
+		    << l;
+		(*opens)++;
+		/* Not even the discard device is made. */
+		EXPECT_EQ(l.find("O_CREAT"), std::string::npos) << l;
+		EXPECT_EQ(l.find("O_TRUNC"), std::string::npos) << l;
+		bool writes = l.find("O_WRONLY") != std::string::npos ||
+		              l.find("O_RDWR") != std::string::npos;
+		bool null = l.find("\"/dev/null\"") != std::string::npos;
+		EXPECT_TRUE(!writes || (null && f)) << l;
+		for (const char *n : kSpecials)
+			EXPECT_EQ(l.find(n), std::string::npos) << l;
+	}
 }
 
 /* Only reading: under every option nothing is created, renamed or
@@ -761,36 +821,78 @@ TEST_F(Hostile, NothingIsEverWritten)
 		if (o.status != 0 && o.status != 3 &&
 		    o.err.find("ptrace") != std::string::npos)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
-		std::ifstream in(log);
-		std::string l;
 		int opens = 0;
-		while (std::getline(in, l)) {
-			/* "PID name(args) = result"; exits and signals are
-			 * "+++ ..." and "--- ..." lines. */
-			size_t b = l.find_first_not_of("0123456789 ");
-			size_t e = l.find('(');
-			if (b == std::string::npos || e == std::string::npos ||
-			    l[b] == '+' || l[b] == '-')
-				continue;
-			std::string name = l.substr(b, e - b);
-			ASSERT_TRUE(name == "open" || name == "openat" ||
-			            name == "openat2")
-			    << l;
-			opens++;
-			/* Not even the discard device is made. */
-			EXPECT_EQ(l.find("O_CREAT"), std::string::npos) << l;
-			EXPECT_EQ(l.find("O_TRUNC"), std::string::npos) << l;
-			bool writes = l.find("O_WRONLY") != std::string::npos ||
-			              l.find("O_RDWR") != std::string::npos;
-			bool null =
-			    l.find("\"/dev/null\"") != std::string::npos;
-			bool f = std::find(c.begin(), c.end(), "-f") != c.end();
-			EXPECT_TRUE(!writes || (null && f)) << l;
-			for (const char *n : kSpecials)
-				EXPECT_EQ(l.find(n), std::string::npos) << l;
-		}
+		expect_only_reads(
+		    log, std::find(c.begin(), c.end(), "-f") != c.end(),
+		    &opens);
 		EXPECT_GT(opens, 0);
 	}
+}
+
+/* One line of an strace log: "name(first, ..., last) = result ...". */
+struct Traced {
+	std::string name, first, last, result;
+	std::string path;   /* the first quoted argument, or empty */
+	std::string behind; /* the arguments behind the first */
+};
+
+bool
+traced(const std::string &l, Traced *t)
+{
+	size_t paren = l.find('('), eq = l.rfind(" = ");
+	if (paren == std::string::npos || eq == std::string::npos)
+		return false;
+	t->name = l.substr(0, paren);
+	t->first =
+	    l.substr(paren + 1, l.find_first_of(",)", paren) - paren - 1);
+	t->result = l.substr(eq + 3);
+	t->result = t->result.substr(0, t->result.find(' '));
+	size_t close = l.rfind(')', eq);
+	size_t comma = l.rfind(", ", close);
+	t->last = comma == std::string::npos
+	              ? ""
+	              : l.substr(comma + 2, close - comma - 2);
+	size_t q = l.find('"');
+	t->path = q == std::string::npos
+	              ? ""
+	              : l.substr(q + 1, l.find('"', q + 1) - q - 1);
+	/* buffers are shown as ""... */
+	size_t a = paren + 1 + t->first.size();
+	a += l.compare(a, 2, ", ") == 0 ? 2 : 0;
+	t->behind = l.substr(a, close - a);
+	return true;
+}
+
+/* The calls on each named file's descriptor in an strace log, from its
+ * open to its close: "open", then each call with the arguments behind the
+ * descriptor and its result. */
+std::map<std::string, std::vector<std::string>>
+calls_per_file(const std::string &log,
+               const std::map<std::string, size_t> &names)
+{
+	std::ifstream in(log);
+	std::string l, file, fd;
+	std::map<std::string, std::vector<std::string>> calls;
+	Traced t;
+
+	while (std::getline(in, l)) {
+		if (!traced(l, &t))
+			continue;
+		if (file.empty()) {
+			if (t.name == "openat" && names.count(t.path) &&
+			    t.last.find("O_DIRECTORY") == std::string::npos) {
+				file = t.path;
+				fd = t.result;
+				calls[file].push_back("open");
+			}
+		} else if (t.first == fd) {
+			calls[file].push_back(t.name + "(" + t.behind +
+			                      ") = " + t.result);
+			if (t.name == "close")
+				file.clear();
+		}
+	}
+	return calls;
 }
 
 /* What a file costs, proved by strace: without -l one read of the 13
@@ -800,7 +902,7 @@ TEST_F(Hostile, NothingIsEverWritten)
  * that measures it, the reads, close. */
 TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 {
-	if (access("/usr/bin/strace", X_OK) != 0)
+	if (access(STRACE_BIN, X_OK) != 0)
 		GTEST_SKIP() << "strace is not installed";
 	Bytes big = header(8, 8, 0x80);
 	gifgen::colmap(big, 2);
@@ -830,60 +932,13 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		for (const auto &f : sizes)
 			args.push_back(f.first);
-		Outcome o = run_in(t.path, "/usr/bin/strace", args, TO_FILE,
-		                   false, {"ASAN_OPTIONS=detect_leaks=0"});
+		Outcome o = run_in(t.path, STRACE_BIN, args, TO_FILE, false,
+		                   {"ASAN_OPTIONS=detect_leaks=0"});
 		if (o.status != 0 && o.err.find("ptrace") != std::string::npos)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
 		ASSERT_EQ(o.status, 0) << o.err;
-		/* The calls on each listed file's descriptor, from its open to
-		 * its close. */
-		std::ifstream in(log);
-		std::string l, file, fd;
-		std::map<std::string, std::vector<std::string>> calls;
-		while (std::getline(in, l)) {
-			/* "name(first, ..., last) = result ..." */
-			size_t paren = l.find('('), eq = l.rfind(" = ");
-			if (paren == std::string::npos ||
-			    eq == std::string::npos)
-				continue;
-			std::string name = l.substr(0, paren);
-			std::string first =
-			    l.substr(paren + 1,
-			             l.find_first_of(",)", paren) - paren - 1);
-			std::string result = l.substr(eq + 3);
-			result = result.substr(0, result.find(' '));
-			size_t close = l.rfind(')', eq);
-			size_t comma = l.rfind(", ", close);
-			std::string last =
-			    comma == std::string::npos
-			        ? ""
-			        : l.substr(comma + 2, close - comma - 2);
-			if (file.empty()) {
-				size_t q = l.find('"');
-				std::string p =
-				    q == std::string::npos
-				        ? ""
-				        : l.substr(q + 1,
-				                   l.find('"', q + 1) - q - 1);
-				if (name == "openat" && sizes.count(p) &&
-				    last.find("O_DIRECTORY") ==
-				        std::string::npos) {
-					file = p;
-					fd = result;
-					calls[file].push_back("open");
-				}
-			} else if (first == fd) {
-				/* The call with the arguments behind the
-				 * descriptor, buffers shown as ""... */
-				size_t a = paren + 1 + first.size();
-				a += l.compare(a, 2, ", ") == 0 ? 2 : 0;
-				calls[file].push_back(name + "(" +
-				                      l.substr(a, close - a) +
-				                      ") = " + result);
-				if (name == "close")
-					file.clear();
-			}
-		}
+		std::map<std::string, std::vector<std::string>> calls =
+		    calls_per_file(log, sizes);
 		for (const auto &f : sizes) {
 			SCOPED_TRACE(f.first);
 			std::string n = std::to_string(f.second);

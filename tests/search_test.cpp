@@ -130,6 +130,19 @@ dospath(std::string p)
 	return p;
 }
 
+/* A directory of its own in t for row n of a table (named prefix and n),
+ * holding the entry (with the directories on its way) with contents b:
+ * its DOS path, a backslash behind it. */
+std::string
+rowdir(const TempDir &t, const char *prefix, int n, const std::string &entry,
+       const gifgen::Bytes &b = {})
+{
+	std::string sub = numbered(prefix, n);
+
+	put_file(t.at(sub + "/" + entry), b);
+	return dospath(t.path) + "\\" + sub + "\\";
+}
+
 struct FoldCase {
 	const char *entry, *typed;
 	bool match;
@@ -153,18 +166,17 @@ TEST(SearchFold, PlainNames)
 	int row = 0;
 	for (const FoldCase &c : kPlain) {
 		SCOPED_TRACE(std::string(c.entry) + " typed " + c.typed);
-		std::string sub = numbered("r", row++);
-		put_file(t.at(sub + "/" + c.entry), text(c.entry));
-		std::string dir = dospath(t.path) + "\\" + sub + "\\";
+		std::string dir = rowdir(t, "r", row, c.entry, text(c.entry));
 		EXPECT_EQ(found(dir + c.typed),
 		          c.match ? List{c.entry} : List{});
 		EXPECT_EQ(readvia(dir + c.typed), c.match ? c.entry : "<null>");
 		EXPECT_EQ(expand(dir + c.typed),
 		          c.match ? List{dir + c.entry} : List{"<null>"});
 		/* The same rule for a directory on the way. */
-		put_file(t.at(sub + "D/" + c.entry + "/IN.GIF"), text("in"));
 		std::string via =
-		    dospath(t.path) + "\\" + sub + "D\\" + c.typed + "\\in.gif";
+		    rowdir(t, "d", row++, std::string(c.entry) + "/IN.GIF",
+		           text("in")) +
+		    c.typed + "\\in.gif";
 		EXPECT_EQ(found(via), c.match ? List{"IN.GIF"} : List{});
 		EXPECT_EQ(readvia(via), c.match ? "in" : "<null>");
 	}
@@ -185,50 +197,8 @@ TEST(SearchFold, HostWildcards)
 	int row = 0;
 	for (const FoldCase &c : kHostWild) {
 		SCOPED_TRACE(std::string(c.entry) + " / " + c.typed);
-		std::string sub = numbered("w", row++);
-		put_file(t.at(sub + "/" + c.entry));
-		EXPECT_EQ(found(dospath(t.path) + "\\" + sub + "\\" + c.typed),
+		EXPECT_EQ(found(rowdir(t, "w", row++, c.entry) + c.typed),
 		          c.match ? List{c.entry} : List{});
-	}
-}
-
-/* The lister's own matcher, through the expansion: '?' is an ordinary
- * character there, and the star stops at the first character equal to the
- * one behind it. */
-const FoldCase kOwnWild[] = {
-    {"YZ.GIF", "*z.gif", true},
-    {"yz.gif", "Y*", true},
-    {"AZ", "*z", true},
-    {"az", "*Z", true},
-    {"a.gif", "A*", true},
-    {"AZZ.GIF", "*zz.gif", true},
-    {"AZZ.GIF", "*z.gif", true},
-    {"AYZ.GIF", "*yz.GIF", true},
-    {"@.GIF", "`*", false},
-    {"`.GIF", "@*", false},
-    {"[.GIF", "*{.GIF", false},
-    {"{.GIF", "*[.GIF", false},
-    {"X@Y", "*`Y", false},
-    {"X`Y", "*@Y", false},
-    {"Y@Z", "y`*", false},
-    {"Z[Z", "*{z", false},
-    {"[Z{", "[z{*", true},
-    {"@Y`", "*y`", true},
-    {"BOSS.GIF", "*sS.gif", true},
-    {"BOSS.GIF", "*Ss.GIF", true},
-    {"BOS.GIF", "*sS.gif", false},
-};
-
-TEST(SearchFold, OwnWildcards)
-{
-	WorkDir t;
-	int row = 0;
-	for (const FoldCase &c : kOwnWild) {
-		SCOPED_TRACE(std::string(c.entry) + " / " + c.typed);
-		std::string sub = numbered("m", row++);
-		put_file(t.at(sub + "/" + c.entry));
-		EXPECT_EQ(expand(sub + "\\" + c.typed),
-		          c.match ? List{sub + "\\" + c.entry} : List{});
 	}
 }
 
@@ -452,17 +422,25 @@ plainnames(const std::string &root)
 	return true;
 }
 
+/* A line of a report from a made root: what between the two characters
+ * of k, then each of v. */
+std::string
+reported(const char *k, const std::string &what, const List &v)
+{
+	std::string s = k[0] + what + k[1];
+
+	for (const std::string &n : v)
+		s += " " + n;
+	return s + "\n";
+}
+
 /* Expansions of root targets, one line per target. */
 std::string
 roottargets(const std::vector<std::string> &targets)
 {
 	std::string s;
-	for (const std::string &target : targets) {
-		s += "[" + target + "]";
-		for (const std::string &p : expand(target))
-			s += " " + p;
-		s += "\n";
-	}
+	for (const std::string &target : targets)
+		s += reported("[]", target, expand(target));
 	return s;
 }
 
@@ -476,10 +454,7 @@ rootlines(const std::string &root,
 		List v = rootwant(root, prefix, true);
 		if (rootwant(root, "", false).empty())
 			v = {"<null>"};
-		s += "[" + target + "]";
-		for (const std::string &p : v)
-			s += " " + p;
-		s += "\n";
+		s += reported("[]", target, v);
 	}
 	return s;
 }
@@ -603,47 +578,39 @@ TEST_F(MadeRoot, Expansions)
 	EXPECT_EQ(got, rootlines(t.path, targets));
 }
 
+/* In the made root, from /SUB: each search a line "[path] names", each
+ * read "<path> contents", each expansion "{target} paths". */
+std::string
+searched_in_root()
+{
+	std::string s;
+
+	if (chdir("/SUB") != 0)
+		return std::string("<no SUB>");
+	for (const char *path :
+	     {"\\*.*", "/*", "C:\\*", "\\\\*.*", "\\*.GIF", "/z*", "C:\\?Z.*",
+	      "\\pic.gif", "/ZZ.GIF", "C:\\link.gif", "\\DIR.GIF",
+	      "\\TOSUB.GIF", "\\.H.GIF", "\\SUB", "\\sub\\in.gif", "/in.gif",
+	      "C:IN.GIF", "\\"})
+		s += reported("[]", path, found(path));
+	for (const char *path :
+	     {"\\pic.gif", "/ZZ.GIF", "C:\\Link.Gif", "c:/sub/in.gif",
+	      "\\in.gif", "in.gif", "C:in.gif"})
+		s += std::string("<") + path + "> " + readvia(path) + "\n";
+	for (const char *target :
+	     {"\\*.GIF", "/p*", "C:\\pic.gif", "/zz.gif", "\\sub", "\\link.gif",
+	      "C:", ".", "..", "C:..", "\\TOSUB.GIF"})
+		s += reported("{}", target, expand(target));
+	return s;
+}
+
 TEST_F(MadeRoot, SearchesAndOpens)
 {
-	std::string got = inroot(t.path, [] {
-		std::string s;
-		if (chdir("/SUB") != 0)
-			return std::string("<no SUB>");
-		for (const char *path :
-		     {"\\*.*", "/*", "C:\\*", "\\\\*.*", "\\*.GIF", "/z*",
-		      "C:\\?Z.*", "\\pic.gif", "/ZZ.GIF", "C:\\link.gif",
-		      "\\DIR.GIF", "\\TOSUB.GIF", "\\.H.GIF", "\\SUB",
-		      "\\sub\\in.gif", "/in.gif", "C:IN.GIF", "\\"}) {
-			s += std::string("[") + path + "]";
-			for (const std::string &n : found(path))
-				s += " " + n;
-			s += "\n";
-		}
-		for (const char *path :
-		     {"\\pic.gif", "/ZZ.GIF", "C:\\Link.Gif", "c:/sub/in.gif",
-		      "\\in.gif", "in.gif", "C:in.gif"})
-			s += std::string("<") + path + "> " + readvia(path) +
-			     "\n";
-		for (const char *target :
-		     {"\\*.GIF", "/p*", "C:\\pic.gif", "/zz.gif", "\\sub",
-		      "\\link.gif", "C:", ".", "..", "C:..", "\\TOSUB.GIF"}) {
-			s += std::string("{") + target + "}";
-			for (const std::string &p : expand(target))
-				s += " " + p;
-			s += "\n";
-		}
-		return s;
-	});
+	std::string got = inroot(t.path, searched_in_root);
 	if (got == "<skip>")
 		GTEST_SKIP() << "no child can change its root here";
 
 	/* Worked out from the root's entries. */
-	auto line = [](const char *k, const std::string &what, List v) {
-		std::string s = k[0] + what + k[1];
-		for (const std::string &n : v)
-			s += " " + n;
-		return s + "\n";
-	};
 	auto pick = [&](const std::string &prefix, auto keep) {
 		List v;
 		for (const std::string &e : rootwant(t.path, "", false))
@@ -657,29 +624,29 @@ TEST_F(MadeRoot, SearchesAndOpens)
 	};
 	List all = rootwant(t.path, "", false);
 	std::string want;
-	want += line("[]", "\\*.*", all);
-	want += line("[]", "/*", all);
-	want += line("[]", "C:\\*", all);
-	want += line("[]", "\\\\*.*", all);
-	want += line("[]", "\\*.GIF", pick("", gif));
-	want += line("[]", "/z*", pick("", [](const std::string &e) {
-		             return e[0] == 'z' || e[0] == 'Z';
-	             }));
-	want += line("[]", "C:\\?Z.*", pick("", [](const std::string &e) {
-		             return e.size() > 2 &&
-		                    sameascii(e.substr(1, 1), "Z") &&
-		                    e[2] == '.';
-	             }));
-	want += line("[]", "\\pic.gif", {"PIC.GIF"});
-	want += line("[]", "/ZZ.GIF", {"zz.gif"});
-	want += line("[]", "C:\\link.gif", {"LINK.GIF"});
+	want += reported("[]", "\\*.*", all);
+	want += reported("[]", "/*", all);
+	want += reported("[]", "C:\\*", all);
+	want += reported("[]", "\\\\*.*", all);
+	want += reported("[]", "\\*.GIF", pick("", gif));
+	want += reported("[]", "/z*", pick("", [](const std::string &e) {
+		                 return e[0] == 'z' || e[0] == 'Z';
+	                 }));
+	want += reported("[]", "C:\\?Z.*", pick("", [](const std::string &e) {
+		                 return e.size() > 2 &&
+		                        sameascii(e.substr(1, 1), "Z") &&
+		                        e[2] == '.';
+	                 }));
+	want += reported("[]", "\\pic.gif", {"PIC.GIF"});
+	want += reported("[]", "/ZZ.GIF", {"zz.gif"});
+	want += reported("[]", "C:\\link.gif", {"LINK.GIF"});
 	for (const char *none :
 	     {"\\DIR.GIF", "\\TOSUB.GIF", "\\.H.GIF", "\\SUB"})
-		want += line("[]", none, {});
-	want += line("[]", "\\sub\\in.gif", {"IN.GIF"});
-	want += line("[]", "/in.gif", {});
-	want += line("[]", "C:IN.GIF", {"IN.GIF"});
-	want += line("[]", "\\", {});
+		want += reported("[]", none, {});
+	want += reported("[]", "\\sub\\in.gif", {"IN.GIF"});
+	want += reported("[]", "/in.gif", {});
+	want += reported("[]", "C:IN.GIF", {"IN.GIF"});
+	want += reported("[]", "\\", {});
 	want += "<\\pic.gif> PIC.GIF\n";
 	want += "</ZZ.GIF> zz.gif\n";
 	want += "<C:\\Link.Gif> PIC.GIF\n";
@@ -687,19 +654,19 @@ TEST_F(MadeRoot, SearchesAndOpens)
 	want += "<\\in.gif> <null>\n";
 	want += "<in.gif> in\n";
 	want += "<C:in.gif> in\n";
-	want += line("{}", "\\*.GIF", pick("\\", gif));
-	want += line("{}", "/p*", pick("/", [](const std::string &e) {
-		             return e[0] == 'p' || e[0] == 'P';
-	             }));
-	want += line("{}", "C:\\pic.gif", {"C:\\PIC.GIF"});
-	want += line("{}", "/zz.gif", {"/zz.gif"});
-	want += line("{}", "\\sub", {"\\sub/IN.GIF"});
-	want += line("{}", "\\link.gif", {"\\LINK.GIF"});
-	want += line("{}", "C:", {"C:IN.GIF"});
-	want += line("{}", ".", {"./IN.GIF"});
-	want += line("{}", "..", rootwant(t.path, "../", true));
-	want += line("{}", "C:..", rootwant(t.path, "C:../", true));
-	want += line("{}", "\\TOSUB.GIF", {"\\TOSUB.GIF/IN.GIF"});
+	want += reported("{}", "\\*.GIF", pick("\\", gif));
+	want += reported("{}", "/p*", pick("/", [](const std::string &e) {
+		                 return e[0] == 'p' || e[0] == 'P';
+	                 }));
+	want += reported("{}", "C:\\pic.gif", {"C:\\PIC.GIF"});
+	want += reported("{}", "/zz.gif", {"/zz.gif"});
+	want += reported("{}", "\\sub", {"\\sub/IN.GIF"});
+	want += reported("{}", "\\link.gif", {"\\LINK.GIF"});
+	want += reported("{}", "C:", {"C:IN.GIF"});
+	want += reported("{}", ".", {"./IN.GIF"});
+	want += reported("{}", "..", rootwant(t.path, "../", true));
+	want += reported("{}", "C:..", rootwant(t.path, "C:../", true));
+	want += reported("{}", "\\TOSUB.GIF", {"\\TOSUB.GIF/IN.GIF"});
 	EXPECT_EQ(got, want);
 }
 
@@ -718,55 +685,6 @@ TEST(SearchFold, WildcardDirectoryFindsNothing)
 		EXPECT_EQ(expand(path), List{"<null>"});
 	}
 	EXPECT_EQ(found("SUB\\X.GIF"), List{"X.GIF"});
-}
-
-/* The path split at the root and at the edges of the drive letters. */
-TEST(RootSplit, Cases)
-{
-	using namespace dos;
-	struct {
-		std::string path, drive, dir, name, ext;
-		int bits;
-	} cases[] = {
-	    {"\\", "", "\\", "", "", DIRECTORY},
-	    {"/", "", "/", "", "", DIRECTORY},
-	    {"C:\\", "C:", "\\", "", "", DRIVE | DIRECTORY},
-	    {"c:/", "c:", "/", "", "", DRIVE | DIRECTORY},
-	    {"\\*.*", "", "\\", "*", ".*",
-	     WILDCARDS | DIRECTORY | FILENAME | EXTENSION},
-	    {"\\\\*.*", "", "\\\\", "*", ".*",
-	     WILDCARDS | DIRECTORY | FILENAME | EXTENSION},
-	    {"C:\\\\*.*", "C:", "\\\\", "*", ".*",
-	     WILDCARDS | DRIVE | DIRECTORY | FILENAME | EXTENSION},
-	    {"/\\*.*", "", "/\\", "*", ".*",
-	     WILDCARDS | DIRECTORY | FILENAME | EXTENSION},
-	    {"\\.", "", "\\.", "", "", DIRECTORY},
-	    {"C:..", "C:", "..", "", "", DRIVE | DIRECTORY},
-	    {"\\PIC.GIF", "", "\\", "PIC", ".GIF",
-	     DIRECTORY | FILENAME | EXTENSION},
-	    {"Z:\\Y.Z", "Z:", "\\", "Y", ".Z",
-	     DRIVE | DIRECTORY | FILENAME | EXTENSION},
-	    {"z:y", "z:", "", "y", "", DRIVE | FILENAME},
-	    {"y:", "y:", "", "", "", DRIVE},
-	    {"[:x", "", "", "[:x", "", FILENAME},
-	    {"{:x", "", "", "{:x", "", FILENAME},
-	    {"@:x", "", "", "@:x", "", FILENAME},
-	    {"`:x", "", "", "`:x", "", FILENAME},
-	    {"z:?", "z:", "", "?", "", DRIVE | FILENAME | WILDCARDS},
-	    {"\\*\\x", "", "\\*\\", "x", "", DIRECTORY | FILENAME},
-	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(c.path);
-		size_t n = c.path.size() + 1;
-		std::vector<char> d(n), di(n), na(n), ex(n);
-		EXPECT_EQ(fnsplit(c.path.c_str(), d.data(), di.data(),
-		                  na.data(), ex.data()),
-		          c.bits);
-		EXPECT_EQ(std::string(d.data()), c.drive);
-		EXPECT_EQ(std::string(di.data()), c.dir);
-		EXPECT_EQ(std::string(na.data()), c.name);
-		EXPECT_EQ(std::string(ex.data()), c.ext);
-	}
 }
 
 } // namespace

@@ -293,6 +293,83 @@ unprivileged(const std::string &prog, const TempDir &home)
 	return copy;
 }
 
+/* Where a run's standard output goes when it is not a file: a pipe, or
+ * a pseudo-terminal. */
+struct Ends {
+	int fds[2] = {-1, -1};
+	int master = -1, slave = -1;
+};
+
+static void
+open_ends(StdoutKind kind, Ends *e)
+{
+	if ((kind == TO_PIPE || kind == TO_NOWHERE) && pipe(e->fds) != 0)
+		abort();
+	if (kind == TO_NOWHERE) {
+		close(e->fds[0]); /* no reader, before the program can write */
+		e->fds[0] = -1;
+	}
+	if (kind == TO_TERMINAL &&
+	    openpty(&e->master, &e->slave, nullptr, nullptr, nullptr) != 0)
+		abort();
+}
+
+/* The child's side of a run: standard input from the discard device,
+ * standard output to its end or the file outf, standard error to errf,
+ * in dir, with env added and, with drop set as root, unprivileged. */
+[[noreturn]] static void
+exec_child(const std::string &dir, char **argv, StdoutKind kind, const Ends &e,
+           const std::string &outf, const std::string &errf, bool drop,
+           const std::vector<std::string> &env)
+{
+	int out, err, in = open("/dev/null", O_RDONLY);
+
+	if (kind == TO_PIPE || kind == TO_NOWHERE)
+		out = e.fds[1];
+	else if (kind == TO_TERMINAL)
+		out = e.slave;
+	else
+		out = open(outf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	err = open(errf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 ||
+	    dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
+		_exit(126);
+	/* A program that hangs fails its test instead of the run. */
+	signal(SIGPIPE, SIG_DFL);
+	alarm(120);
+	for (const std::string &v : env)
+		putenv(const_cast<char *>(v.c_str()));
+	if (drop && geteuid() == 0 &&
+	    (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
+	     setuid(65534) != 0))
+		_exit(126);
+	execvp(argv[0], argv);
+	_exit(127);
+}
+
+/* The parent's side of the ends once the child has them: what a pipe or
+ * terminal gave until the child was gone; empty for the other kinds. */
+static std::string
+read_ends(StdoutKind kind, Ends *e)
+{
+	std::string out;
+
+	if (kind == TO_NOWHERE)
+		close(e->fds[1]);
+	if (kind == TO_PIPE) {
+		close(e->fds[1]);
+		out = drain(e->fds[0]);
+		close(e->fds[0]);
+	}
+	if (kind == TO_TERMINAL) {
+		close(e->slave);
+		out =
+		    drain(e->master); /* ends with EIO once the child is gone */
+		close(e->master);
+	}
+	return out;
+}
+
 Outcome
 run_in(const std::string &dir, const std::string &prog,
        const std::vector<std::string> &args, StdoutKind kind, bool drop,
@@ -304,7 +381,8 @@ run_in(const std::string &dir, const std::string &prog,
 	bool wrap = wrapped(prog);
 	std::string run = wrap ? getenvs("TAVRO_WRAPPER") : prog;
 	Outcome o;
-	int fds[2] = {-1, -1}, master = -1, slave = -1, st = 0;
+	Ends e;
+	int st = 0;
 	pid_t pid;
 
 	argv.push_back(const_cast<char *>(run.c_str()));
@@ -313,58 +391,13 @@ run_in(const std::string &dir, const std::string &prog,
 	for (const std::string &a : args)
 		argv.push_back(const_cast<char *>(a.c_str()));
 	argv.push_back(nullptr);
-	if ((kind == TO_PIPE || kind == TO_NOWHERE) && pipe(fds) != 0)
-		abort();
-	if (kind == TO_NOWHERE) {
-		close(fds[0]); /* no reader, before the program can write */
-		fds[0] = -1;
-	}
-	if (kind == TO_TERMINAL &&
-	    openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-		abort();
+	open_ends(kind, &e);
 	fflush(nullptr);
 	if ((pid = fork()) < 0)
 		abort();
-	if (pid == 0) {
-		int out, err, in = open("/dev/null", O_RDONLY);
-
-		if (kind == TO_PIPE || kind == TO_NOWHERE)
-			out = fds[1];
-		else if (kind == TO_TERMINAL)
-			out = slave;
-		else
-			out = open(outf.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-			           0644);
-		err = open(errf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 ||
-		    dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-		    chdir(dir.c_str()) != 0)
-			_exit(126);
-		/* A program that hangs fails its test instead of the run. */
-		signal(SIGPIPE, SIG_DFL);
-		alarm(120);
-		for (const std::string &e : env)
-			putenv(const_cast<char *>(e.c_str()));
-		if (drop && geteuid() == 0 &&
-		    (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
-		     setuid(65534) != 0))
-			_exit(126);
-		execvp(run.c_str(), argv.data());
-		_exit(127);
-	}
-	if (kind == TO_NOWHERE)
-		close(fds[1]);
-	if (kind == TO_PIPE) {
-		close(fds[1]);
-		o.out = drain(fds[0]);
-		close(fds[0]);
-	}
-	if (kind == TO_TERMINAL) {
-		close(slave);
-		o.out =
-		    drain(master); /* ends with EIO once the child is gone */
-		close(master);
-	}
+	if (pid == 0)
+		exec_child(dir, argv.data(), kind, e, outf, errf, drop, env);
+	o.out = read_ends(kind, &e);
 	struct rusage ru = {};
 	while (wait4(pid, &st, 0, &ru) < 0 && errno == EINTR)
 		;
