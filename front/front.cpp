@@ -41,7 +41,7 @@ finish(int status)
 void
 usage()
 {
-	/* TAVRO_VERSION: the build's version, as "1.20" */
+	/* The version the build takes from the changelog, as "1.20". */
 	printf("\nTAVRO vers %s by Velkaren\n", TAVRO_VERSION);
 	printf("   Prints out various data on GIF files\n");
 	printf("   usage: tavro [-chlsw] [target] [target target...]\n");

@@ -1340,8 +1340,8 @@ TEST(ManPage, TitleNamesTheProgramsVersion)
 	size_t at = o.out.find(banner), end = o.out.find(" by ", at);
 	ASSERT_NE(at, std::string::npos) << o.out;
 	ASSERT_NE(end, std::string::npos) << o.out;
-	std::string vers = o.out.substr(at + banner.size(),
-	                                end - at - banner.size());
+	std::string vers =
+	    o.out.substr(at + banner.size(), end - at - banner.size());
 	EXPECT_EQ(vers.size(), 4u) << vers;
 	EXPECT_NE(title.find(" \"TAVRO " + vers + "\" "), std::string::npos)
 	    << title;
