@@ -12,7 +12,6 @@
 #include <cstdlib>
 
 static const char indent[] = "        ";
-static const double version = 1.2;
 
 uint16_t flags;
 int16_t glocol;
@@ -42,7 +41,8 @@ finish(int status)
 void
 usage()
 {
-	printf("\nTAVRO vers %.2f by Velkaren\n", version);
+	/* The version the build takes from the changelog, as "1.20". */
+	printf("\nTAVRO vers %s by Velkaren\n", TAVRO_VERSION);
 	printf("   Prints out various data on GIF files\n");
 	printf("   usage: tavro [-chlsw] [target] [target target...]\n");
 	printf("     target       filename, filename with wildcards, or "

@@ -27,7 +27,7 @@ namespace
 
 const char kUsage[] =
     "\n"
-    "TAVRO vers 1.20 by Velkaren\n"
+    "TAVRO vers 1.30 by Velkaren\n"
     "   Prints out various data on GIF files\n"
     "   usage: tavro [-chlsw] [target] [target target...]\n"
     "     target       filename, filename with wildcards, or path\n"
@@ -1322,6 +1322,29 @@ TEST(ManPage, ExamplesAreWhatTheProgramPrints)
 	EXPECT_GE(blocks, 5);
 	EXPECT_GE(steps.size(), 10u);
 	replay(steps, true);
+}
+
+/* The manual page's title names the version that the usage screen shows,
+ * the one the build takes from the changelog. */
+TEST(ManPage, TitleNamesTheProgramsVersion)
+{
+	TempDir t;
+	std::ifstream in(MAN_PAGE);
+	std::string l, title;
+	const std::string banner = "TAVRO vers ";
+
+	while (title.empty() && std::getline(in, l))
+		if (l.rfind(".TH ", 0) == 0)
+			title = l;
+	Outcome o = run_in(t.path, program(TAVRO_BIN), {"-x"});
+	size_t at = o.out.find(banner), end = o.out.find(" by ", at);
+	ASSERT_NE(at, std::string::npos) << o.out;
+	ASSERT_NE(end, std::string::npos) << o.out;
+	std::string vers =
+	    o.out.substr(at + banner.size(), end - at - banner.size());
+	EXPECT_EQ(vers.size(), 4u) << vers;
+	EXPECT_NE(title.find(" \"TAVRO " + vers + "\" "), std::string::npos)
+	    << title;
 }
 
 } // namespace
