@@ -104,16 +104,23 @@ struct dfree {
 	uint16_t df_sclus; /* sectors per cluster; 0xFFFF: invalid drive */
 };
 
+/* Result of findfirst and findnext when the directory could not be read:
+ * it was opened, but reading its entries failed (an I/O error), so what
+ * it holds is not known. */
+constexpr int READFAIL = -2;
+
 /* Starts a search for path, whose last component may hold '*' and '?'.
  * attrib 0 asks for ordinary files. A last component without wildcards
  * matches the entry equal to it ignoring case; "*.*" matches every name;
  * otherwise '*' matches any run and '?' one character, ignoring case.
  * Wildcards in a directory component, an empty last component and an
  * invalid drive find nothing. Entries come in the directory's own order.
- * Returns 0 with ff_name filled, or -1 when nothing is found. */
+ * Returns 0 with ff_name filled, -1 when nothing is found (also when the
+ * directory cannot be opened), or READFAIL. */
 int findfirst(const char *path, ffblk *ff, int attrib);
 
-/* Next entry of the search of ff: 0 with ff_name filled, -1 at the end. */
+/* Next entry of the search of ff: 0 with ff_name filled, -1 at the end,
+ * READFAIL when reading the directory failed before its end. */
 int findnext(ffblk *ff);
 
 /* Splits path into drive (letter and colon), directory (up to and including

@@ -5,6 +5,7 @@
 #include "dos.h"
 #include "host.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,8 +49,16 @@ ordinary(const __finddata64_t *fd)
 	       !hascntl(fd->name);
 }
 
+/* The result of a failed _findnext64: the runtime gives ENOENT at the
+ * end of the directory, another error when reading it failed. */
+static int
+ended()
+{
+	return errno == ENOENT ? -1 : READFAIL;
+}
+
 /* Takes the next ordinary entry of the search, fd holding the current
- * one; 0, or -1 at the end. */
+ * one; 0, -1 at the end, or READFAIL. */
 static int
 take(ffblk *ff, __finddata64_t *fd)
 {
@@ -57,7 +66,7 @@ take(ffblk *ff, __finddata64_t *fd)
 
 	while (!ordinary(fd) || (n = strlen(fd->name)) >= sizeof ff->ff_name)
 		if (::_findnext64(ff->ff_host->handle, fd) != 0)
-			return -1;
+			return ended();
 	memcpy(ff->ff_name, fd->name, n + 1);
 	return 0;
 }
@@ -67,6 +76,7 @@ findfirst(const char *path, ffblk *ff, int attrib)
 {
 	__finddata64_t fd;
 	intptr_t h;
+	int r;
 
 	ffclose(ff);
 	if (attrib != 0 || (h = ::_findfirst64(path, &fd)) == -1)
@@ -76,11 +86,9 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		return -1;
 	}
 	ff->ff_host->handle = h;
-	if (take(ff, &fd) != 0) {
+	if ((r = take(ff, &fd)) != 0)
 		ffclose(ff);
-		return -1;
-	}
-	return 0;
+	return r;
 }
 
 int
@@ -88,9 +96,10 @@ findnext(ffblk *ff)
 {
 	__finddata64_t fd;
 
-	if (ff->ff_host == nullptr ||
-	    ::_findnext64(ff->ff_host->handle, &fd) != 0)
+	if (ff->ff_host == nullptr)
 		return -1;
+	if (::_findnext64(ff->ff_host->handle, &fd) != 0)
+		return ended();
 	return take(ff, &fd);
 }
 

@@ -468,15 +468,41 @@ TEST_F(Hostile, DirectoryChangesBetweenThePasses)
 	EXPECT_EQ(lines, 3);
 	EXPECT_TRUE(fs::exists(t.at("D/Z.GIF")));
 
-	/* A file that comes between the two probes of "..": the prefix ".."
-	 * gets its separator from the expansion, not from the target. */
+}
+
+/* What a target names is decided once, when the expansion first looks at
+ * it: a directory that held no ordinary file then is a bad target, even
+ * if a file comes into it right after, and never lists the directory
+ * around it. The fault creates the file before the second opendir, the
+ * first being the look at the target. */
+TEST_F(Hostile, FileArrivesAfterTheTargetWasLookedAt)
+{
+	put("TOP.GIF");
+	fs::create_directories(t.at("PICS"));
 	fs::create_directories(t.at("E/SUB"));
-	env[2] = "TAVRO_FAULT_DIRS=2";
-	env[3] = "TAVRO_FAULT_CREATE=" + t.at("E/NEW.GIF");
-	o = run_in(t.at("E/SUB"), program(TAVRO_BIN), {"-s", ".."}, TO_FILE,
-	           false, env);
-	EXPECT_EQ(o.out, w("   ..|NEW.GIF           : NOT A GIF FILE\n"));
-	EXPECT_EQ(o.status, 0);
+	put("E/SUB/IN.GIF");
+	const struct {
+		const char *dir; /* where the program runs */
+		const char *target;
+		const char *created;
+	} cases[] = {
+	    {"", "PICS", "PICS/NEW.GIF"},
+	    {"E/SUB", "..", "E/NEW.GIF"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.target);
+		Outcome o = run_in(
+		    t.at(c.dir), program(TAVRO_BIN), {"-s", c.target}, TO_FILE,
+		    false,
+		    {"LD_PRELOAD=" FAULTS_LIB,
+		     "ASAN_OPTIONS=verify_asan_link_order=0",
+		     "TAVRO_FAULT_DIRS=2",
+		     std::string("TAVRO_FAULT_CREATE=") + t.at(c.created)});
+		EXPECT_EQ(o.out, std::string("BAD TARGET ") + c.target + "\n");
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, 0);
+		fs::remove(t.at(c.created));
+	}
 }
 
 TEST_F(Hostile, FileRemovedBeforeItIsOpened)
