@@ -17,14 +17,23 @@
  *   otherwise the first directory entry equal to it when a-z and A-Z are
  *   folded together.
  * - findfirst/findnext with attribute 0 return ordinary files only. A name
- *   that holds a control character (a byte 0x01 to 0x1F or 0x7F), which no
- *   DOS name can hold, is no ordinary file: neither listed nor found as a
- *   plain name. Other bytes, UTF-8 included, come back as they stand.
+ *   that DOS rules cannot name is no ordinary file: neither listed nor
+ *   found as a plain name, so that every path made of a name found opens
+ *   that file. Those are the names that hold a control character (a byte
+ *   0x01 to 0x1F or 0x7F) or a backslash, which separates components, and
+ *   the names that begin with a letter and a colon, which read as a drive.
+ *   Other bytes, UTF-8 and a colon elsewhere included, come back as they
+ *   stand.
+ * - A directory that was opened but whose reading fails (an I/O error)
+ *   gives READFAIL, never a short search that looks whole.
  * - fnsplit skips the blanks that lead a path, as DOS does, and cuts
  *   nothing; the search does not skip them, so a host name that begins
  *   with a blank is still returned.
- * - "nul", in any case and as the whole path, names the discard device. It
- *   is opened, never created or truncated.
+ * - "nul", in any case and as the whole path, names the discard device
+ *   where a stream is reopened on it (freopen, as -f does with standard
+ *   output) or opened for writing; it is opened, never created or
+ *   truncated. A stream opened for reading on "nul" reads the file of that
+ *   name, as any name the directory search returned.
  * - A stream opened for reading is read as the seek to its end measured
  *   it: bytes past that offset are the end of the stream, so a file that
  *   grows while it is read never shows more than its measured size.
@@ -42,8 +51,8 @@
  * - Ordinary files are regular files and symbolic links to them, whose
  *   name does not begin with '.': never directories, devices, FIFOs,
  *   sockets or dangling links.
- * - "nul" is /dev/null, opened without O_CREAT or O_TRUNC; where that is
- *   not a character device, the open or reopen fails.
+ * - The discard device is /dev/null, opened without O_CREAT or O_TRUNC;
+ *   where that is not a character device, the open or reopen fails.
  * - A reading stream never blocks on a FIFO or device. It stops its own
  *   reads at the measured end and, from that seek on, keeps its position
  *   itself and reads at it: ftell and the seek back to the start cost no
@@ -55,7 +64,11 @@
  *   system is.
  * - Ordinary files are entries without the directory, hidden or system
  *   attribute.
- * - "nul" is the system's own device, through the C runtime's reopen.
+ * - "nul" is the system's own device, through the C runtime's reopen; the
+ *   system reserves the name in every folder, so no file of that name
+ *   exists there to be read.
+ * - The runtime's search ends with ENOENT; any other failure of it is
+ *   READFAIL.
  * - A reading stream denies writing to every other handle, so the file
  *   cannot change while it is open; a file that another program holds
  *   open for writing cannot be opened.

@@ -210,7 +210,7 @@ findplain(DIR *d, const char *name, ffblk *ff)
 	struct stat st;
 	struct dirent *e;
 
-	if (name[0] == '.' || hascntl(name))
+	if (name[0] == '.' || !nameable(name))
 		return -1;
 	if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
 		if (::fstatat(::dirfd(d), name, &st, 0) != 0 ||
@@ -234,7 +234,7 @@ findnext(ffblk *ff)
 	if (h == nullptr)
 		return -1;
 	while ((e = nextentry(h->dir)) != nullptr) {
-		if (e->d_name[0] == '.' || hascntl(e->d_name) ||
+		if (e->d_name[0] == '.' || !nameable(e->d_name) ||
 		    !globfold(h->pat, e->d_name))
 			continue;
 		if (isregular(h->dir, e) && setname(ff, e->d_name) == 0)
@@ -473,7 +473,10 @@ fopen(const char *path, const char *mode)
 	FILE *fp;
 	int reading = mode[0] == 'r' && strchr(mode, '+') == nullptr;
 
-	if (isnul(path))
+	/* Read, "nul" is a file like any other: a name the listing took
+	 * from a directory opens as that file. Only a writing stream takes
+	 * the device, so that nothing named nul is ever made. */
+	if (!reading && isnul(path))
 		return opennul(mode);
 	if ((host = hostpath(path)) == nullptr)
 		return nullptr;

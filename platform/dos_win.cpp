@@ -40,13 +40,13 @@ ffclose(ffblk *ff)
 }
 
 /* Ordinary files only: no directories, hidden or system files, and no
- * name with a control character. The file system refuses most of those;
+ * name that DOS rules cannot name. The file system refuses most of those;
  * 0x7F it allows. */
 static int
 ordinary(const __finddata64_t *fd)
 {
 	return !(fd->attrib & (_A_SUBDIR | _A_HIDDEN | _A_SYSTEM)) &&
-	       !hascntl(fd->name);
+	       nameable(fd->name);
 }
 
 /* The result of a failed _findnext64: the runtime gives ENOENT at the

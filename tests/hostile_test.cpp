@@ -247,6 +247,55 @@ TEST_F(Hostile, ControlCharactersInNames)
 	}
 }
 
+/* Every name the listing takes from a directory opens as that file.
+ * Names that DOS rules cannot name, with a backslash or beginning with a
+ * drive, are skipped as names with control characters are; a file named
+ * NUL is that file, not the discard device. */
+TEST_F(Hostile, ListedNamesOpenAsListed)
+{
+	const Bytes big = header(16, 16, 0);
+	for (const char *n : {"D/back\\slash.gif", "D/c:x.gif", "D/q:y.gif",
+	                      "D/NUL", "D/nul.gif", "D/ab:c.gif", "D/OK.GIF"})
+		put(n);
+	put("D/x.gif", big);
+	const std::string x = "         13   16 x   16 @   2 ";
+	const std::map<std::string, std::string> plain = {
+	    {"NUL", line("NUL")},         {"nul.gif", line("nul.gif")},
+	    {"ab:c.gif", line("ab:c.gif")}, {"OK.GIF", line("OK.GIF")},
+	    {"x.gif", x + "x.gif\n"}};
+	std::map<std::string, std::string> lines;
+	for (const auto &e : plain)
+		if (e.first != "NUL")
+			lines[e.first] = line(w("D|") + e.first);
+	lines["x.gif"] = x + w("D|x.gif\n");
+	for (const Args &a : {Args{"*"}, Args{"-s", "*"}, Args{"-s", "*.gif"},
+	                      Args{"-s", "*:*"}}) {
+		SCOPED_TRACE(testing::PrintToString(a));
+		std::map<std::string, std::string> want;
+		for (const auto &e : plain)
+			if (a.back() == "*" ||
+			    (a.back() == "*.gif" && e.first.find('.') !=
+			                                std::string::npos) ||
+			    (a.back() == "*:*" && e.first == "ab:c.gif"))
+				want.insert(e);
+		Outcome o = run_in(t.at("D"), program(TAVRO_BIN), a);
+		EXPECT_EQ(o.out, inorder("D", want));
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, 0);
+	}
+	expect({"-s", "D"}, inorder("D", lines));
+	Outcome o = run_in(t.at("D"), program(TAVRO_BIN),
+	                   {"-s", "NUL", "nul", "c:x.gif", "D:\\x.gif"});
+	/* As DOS reads them: c:x.gif is x.gif on drive C:, and D: names no
+	 * drive. */
+	EXPECT_EQ(o.out, line("NUL") + line("NUL") + x +
+	                     "c:x.gif\nBAD TARGET D:\\x.gif\n");
+	EXPECT_EQ(o.status, 0);
+	expect({"-s", "D\\c:x.gif", "D\\NUL", "D\\back\\slash.gif"},
+	       "BAD TARGET D\\c:x.gif\n" + line("D\\NUL") +
+	           "BAD TARGET D\\back\\slash.gif\n");
+}
+
 /* Directories n deep, each named comp, below base, made one level at a
  * time: their whole path is longer than the host takes at once. */
 void
