@@ -10,8 +10,12 @@
 #include <map>
 #include <sstream>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "depend.h"
@@ -739,6 +743,111 @@ TEST_F(V89, CurrentDirectory)
 			want += w("         13   48 x   40 @   2 .|N89.GIF\n");
 	}
 	expect({"-9"}, want);
+}
+
+/* A run whose standard error is a terminal and whose standard output is
+ * a file. */
+struct TermRun {
+	std::string out, tty; /* tty: what the terminal showed */
+	int status;
+};
+
+class Hint : public V89
+{
+      protected:
+	TermRun run_tty(const Args &args)
+	{
+		TempDir cap;
+		const std::string outf = cap.at("out");
+		std::vector<char *> argv = {const_cast<char *>(TAVRO_BIN)};
+		for (const std::string &a : args)
+			argv.push_back(const_cast<char *>(a.c_str()));
+		argv.push_back(nullptr);
+		int master, slave, st = 0;
+		TermRun r;
+		if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+			abort();
+		fflush(nullptr);
+		pid_t pid = fork();
+		if (pid < 0)
+			abort();
+		if (pid == 0) {
+			int in = open("/dev/null", O_RDONLY);
+			int out = open(outf.c_str(),
+			               O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			if (in < 0 || out < 0 || dup2(in, 0) < 0 ||
+			    dup2(out, 1) < 0 || dup2(slave, 2) < 0 ||
+			    chdir(t.path.c_str()) != 0)
+				_exit(126);
+			close(master);
+			alarm(120);
+			execv(argv[0], argv.data());
+			_exit(127);
+		}
+		close(slave);
+		char buf[256];
+		ssize_t n;
+		/* The terminal reads EIO once the program is gone. */
+		while ((n = read(master, buf, sizeof buf)) > 0 ||
+		       (n < 0 && errno == EINTR))
+			if (n > 0)
+				r.tty.append(buf, (size_t)n);
+		close(master);
+		while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
+			;
+		r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+		std::ifstream in(outf);
+		std::stringstream ss;
+		ss << in.rdbuf();
+		r.out = ss.str();
+		return r;
+	}
+};
+
+/* A run that lists nothing but passed over GIF89a files for want of -9
+ * says so, once, on standard error when that is a terminal (a terminal
+ * ends its lines with "\r\n"); with anything listed, with -9, with files
+ * the selection would not take either way, or when standard error is not
+ * a terminal, it says nothing. */
+TEST_F(Hint, PassedOverGif89aOnATerminal)
+{
+	put("M89.GIF", header(8, 8, 0x00, 0, 0, "GIF89a"));
+	const std::string two =
+	    "2 GIF89a FILES PASSED OVER; -9 LISTS THEM\r\n";
+	const std::string one = "1 GIF89a FILE PASSED OVER; -9 LISTS IT\r\n";
+	const std::string not89 = "   N89.GIF              : NOT A GIF FILE\n";
+	const struct {
+		Args args;
+		std::string out, tty;
+		int status;
+	} cases[] = {
+	    {{"N89.GIF", "M89.GIF", "T.TXT"}, "", two, 0},
+	    {{"*89.GIF"}, "", two, 0},
+	    {{"N89.GIF"}, "", one, 0},
+	    {{"N89.GIF", "N89.GIF"}, "", two, 0},
+	    {{"-f", "N89.GIF", "M89.GIF"}, "", two, 0},
+	    {{"-s", "N89.GIF"}, not89, one, 0},
+	    {{"-l", "N89.GIF"}, kSep, one, 0},
+	    {{"-w48", "N89.GIF", "M89.GIF"}, "", one, 0},
+	    {{"N89.GIF", "NONE.GIF"}, "BAD TARGET NONE.GIF\n", one, 0},
+	    /* Something listed, or nothing passed over for want of -9. */
+	    {{"A87.GIF", "N89.GIF"}, kLine87, "", 0},
+	    {{"-9", "N89.GIF"}, kLine89, "", 0},
+	    {{"-c256", "N89.GIF"}, "", "", 0},
+	    {{"T.TXT", "NONE.GIF"}, "BAD TARGET NONE.GIF\n", "", 0},
+	    {{"-x", "N89.GIF"}, kUsage, "", 3},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		TermRun r = run_tty(c.args);
+		EXPECT_EQ(r.out, c.out);
+		EXPECT_EQ(r.tty, c.tty);
+		EXPECT_EQ(r.status, c.status);
+		/* Not a terminal: nothing. */
+		Outcome o = run(c.args);
+		EXPECT_EQ(o.out, c.out);
+		EXPECT_EQ(o.err, "");
+	}
 }
 
 TEST_F(V89, ThirdColumnUnderLong)
