@@ -1144,14 +1144,16 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 	gifgen::term(big);
 	put("A.GIF", big);
 	put("H.GIF");
-	put("S.GIF", Bytes{'G', 'I', 'F', '8', '7', 'a', 1});
-	put("E.GIF", Bytes{});
 	put("T.TXT", text(std::string(600, 't')));
-	const std::map<std::string, size_t> sizes = {{"A.GIF", big.size()},
-	                                             {"H.GIF", 13},
-	                                             {"S.GIF", 7},
-	                                             {"E.GIF", 0},
-	                                             {"T.TXT", 600}};
+	std::map<std::string, size_t> sizes = {
+	    {"A.GIF", big.size()}, {"H.GIF", 13}, {"T.TXT", 600}};
+	/* The start of a valid header at every size too short for it. */
+	const Bytes h = header(8, 8, 0);
+	for (size_t n = 0; n < h.size(); n++) {
+		const std::string name = "S" + std::to_string(n) + ".GIF";
+		put(name, Bytes(h.begin(), h.begin() + (long)n));
+		sizes[name] = n;
+	}
 	struct Case {
 		Args args;
 		bool walk;
