@@ -481,6 +481,7 @@ TEST_F(Tavro, FrontEndListOpensInPosixPrograms)
 {
 	put("pics/A.GIF", header(320, 200, 0xB3));
 	put("pics/B.GIF", header(1, 1, 0x07));
+	put("pics/with space.gif", header(1, 1, 0x07));
 	put("C.GIF", header(2, 2, 0x00));
 	put("deep/er/D.GIF", header(3, 3, 0x00));
 	const std::string abs = t.at("deep/er");
@@ -502,12 +503,13 @@ TEST_F(Tavro, FrontEndListOpensInPosixPrograms)
 	}
 	close(dir);
 	std::sort(paths.begin(), paths.end());
-	EXPECT_EQ(paths,
-	          (std::vector<std::string>{"./C.GIF", abs + "/D.GIF",
-	                                    "pics/A.GIF", "pics/B.GIF"}));
+	EXPECT_EQ(paths, (std::vector<std::string>{"./C.GIF", abs + "/D.GIF",
+	                                           "pics/A.GIF", "pics/B.GIF",
+	                                           "pics/with space.gif"}));
 
-	o = run_in(t.path, "/bin/sh", {"-c", cmd + " | xargs ls"}, TO_FILE,
-	           false, {"LC_ALL=C"});
+	/* As the documents hand the list to xargs: a line is a path. */
+	o = run_in(t.path, "/bin/sh", {"-c", cmd + " | xargs -d '\\n' ls"},
+	           TO_FILE, false, {"LC_ALL=C"});
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
 	std::string want;
@@ -1394,6 +1396,71 @@ unroff(const std::string &l)
 		i += esc[k].first.size();
 	}
 	return r;
+}
+
+/* The documents hand a -f list to xargs one line a path, as it is
+ * written: every xargs they show splits at line ends only, so that a name
+ * with a blank stays whole. */
+TEST(Docs, XargsTakesWholeLines)
+{
+	int seen = 0;
+	for (const char *doc : {README_MD, MAN_PAGE}) {
+		SCOPED_TRACE(doc);
+		std::ifstream in(doc);
+		std::string l;
+		ASSERT_TRUE(in.good());
+		while (std::getline(in, l)) {
+			if (l.find("| xargs") == std::string::npos)
+				continue;
+			if (doc == std::string(MAN_PAGE))
+				l = unroff(l);
+			const std::string want = "| xargs -d '\\n' ";
+			for (size_t at = l.find("| xargs");
+			     at != std::string::npos;
+			     at = l.find("| xargs", at + 1)) {
+				EXPECT_EQ(l.compare(at, want.size(), want), 0)
+				    << l;
+				seen++;
+			}
+		}
+	}
+	EXPECT_GE(seen, 3);
+}
+
+/* The manual page's examples name every sample the build writes, and its
+ * examples for a user's own files (the blocks without a prompt) give -9,
+ * since most GIF files are GIF89a files. */
+TEST(Docs, ManPageExamples)
+{
+	std::ifstream in(MAN_PAGE);
+	std::string l, intro;
+	bool examples = false, own = false, inex = false;
+	int owns = 0;
+
+	ASSERT_TRUE(in.good());
+	while (std::getline(in, l)) {
+		examples = examples || l == ".SH EXAMPLES";
+		if (!examples)
+			continue;
+		inex = inex || l == ".EX";
+		if (!inex)
+			intro += l + " ";
+		own = l == ".RS" || (own && l != ".RE");
+		if (own && l.rfind("tavro ", 0) == 0) {
+			EXPECT_NE(l.find(" \\-9 "), std::string::npos) << l;
+			owns++;
+		}
+	}
+	EXPECT_GE(owns, 5);
+	TempDir t;
+	ASSERT_EQ(run_in(t.path, MKSAMPLES_BIN, {t.path}).status, 0);
+	int samples = 0;
+	for (const auto &e : fs::directory_iterator(t.path)) {
+		const std::string n = e.path().filename().string();
+		EXPECT_NE(intro.find(n), std::string::npos) << n;
+		samples++;
+	}
+	EXPECT_GE(samples, 7);
 }
 
 /* Every example of the manual page with a prompt, one .EX block after the
