@@ -575,7 +575,19 @@ lines_of(const std::string &s)
 TEST_F(Hostile, ReadErrorsOfFiles)
 {
 	const std::string err = "   A.GIF                : ERROR READING FILE\n";
-	for (const Bytes &b : {example_a(), example_b()}) {
+	/* Every closing line has its offsets: the global map, an extension,
+	 * an image with a map of its own and one without, the terminator,
+	 * and bytes behind it or none. */
+	Bytes a = header(8, 8, 0x80);
+	gifgen::colmap(a, 2);
+	gifgen::ext(a, 254, {5});
+	gifgen::idesc(a, 0, 0, 8, 8, 0x81);
+	gifgen::colmap(a, 4);
+	gifgen::chain(a, 2, {7});
+	gifgen::idesc(a, 0, 0, 8, 8, 0);
+	gifgen::chain(a, 2, {3, 2});
+	gifgen::term(a);
+	for (const Bytes &b : {a, cat(a, {1, 2})}) {
 		put("A.GIF", b);
 		const Outcome whole = run({"-l", "A.GIF"});
 		ASSERT_EQ(whole.status, 0);
