@@ -204,10 +204,9 @@ dirprefix(const parts *p)
 
 /* Works out the search for target into s, which starts empty: 0, or -1
  * when memory ran out or dos::READFAIL, s then holding what was made so
- * far. What the
- * target is was decided once, by the split: a target that is no drive
- * and whose probe found no ordinary file is a name or a pattern, even if
- * a file has come into a directory of that name since. */
+ * far. What the target is was decided once, by the split: a target that
+ * is no drive and whose probe found no ordinary file is a name or a
+ * pattern, even if a file has come into a directory of that name since. */
 static int
 setsearch(const char *target, search *s)
 {
