@@ -63,7 +63,11 @@
  * - Drives are the real drives, and names are case-blind because the file
  *   system is.
  * - Ordinary files are entries without the directory, hidden or system
- *   attribute.
+ *   attribute, whose name the system opens as that entry: not a device
+ *   name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case and
+ *   with any extension), which names the device in every folder, nor a
+ *   name that ends in a dot or a blank, which the system cuts off. Only
+ *   another system makes such entries.
  * - "nul" is the system's own device, through the C runtime's reopen; the
  *   system reserves the name in every folder, so no file of that name
  *   exists there to be read.

@@ -39,14 +39,49 @@ ffclose(ffblk *ff)
 	}
 }
 
-/* Ordinary files only: no directories, hidden or system files, and no
- * name that DOS rules cannot name. The file system refuses most of those;
- * 0x7F it allows. */
+/* Whether the system opens something else under this name than the entry
+ * the search found: a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1
+ * to LPT9, in any case and with any extension), which names the device in
+ * every folder, or a name that ends in a dot or a blank, which the system
+ * cuts off before it opens. Such entries exist only where another system
+ * made them. */
+static int
+othername(const char *name)
+{
+	static const char *const devices[] = {"CON", "PRN", "AUX", "NUL"};
+	size_t n = strcspn(name, "."), len = strlen(name), k;
+	char base[5];
+
+	if (len > 0 && (name[len - 1] == '.' || name[len - 1] == ' '))
+		return 1;
+	while (n > 0 && name[n - 1] == ' ')
+		n--;
+	if (n < 3 || n > 4)
+		return 0;
+	for (k = 0; k < n; k++)
+		base[k] = (char)(name[k] >= 'a' && name[k] <= 'z'
+		                     ? name[k] - 'a' + 'A'
+		                     : name[k]);
+	base[n] = '\0';
+	if (n == 4)
+		return (memcmp(base, "COM", 3) == 0 ||
+		        memcmp(base, "LPT", 3) == 0) &&
+		       base[3] >= '1' && base[3] <= '9';
+	for (const char *d : devices)
+		if (strcmp(base, d) == 0)
+			return 1;
+	return 0;
+}
+
+/* Ordinary files only: no directories, hidden or system files, no name
+ * that DOS rules cannot name, and none that the system would open as
+ * something else. The file system refuses most of those; 0x7F it
+ * allows. */
 static int
 ordinary(const __finddata64_t *fd)
 {
 	return !(fd->attrib & (_A_SUBDIR | _A_HIDDEN | _A_SYSTEM)) &&
-	       nameable(fd->name);
+	       nameable(fd->name) && !othername(fd->name);
 }
 
 /* The result of a failed _findnext64: the runtime gives ENOENT at the

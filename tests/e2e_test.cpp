@@ -393,6 +393,49 @@ TEST_F(Tavro, ErrorOpeningFile)
  * does not, so a name that begins with a blank is listed with its
  * directory but cannot be named. The probe for a directory takes the
  * target as typed, so " S" does not name the directory S. */
+/* Names that open something else on the host are not listed there: on
+ * Windows a device name (NUL, CON, COM1, ..., with any extension) and a
+ * name that ends in a dot or a blank, which only another system makes;
+ * on POSIX each of them is a file like any other. */
+TEST_F(Tavro, NamesTheHostWouldOpenAsSomethingElse)
+{
+	const bool windows = separator(program(TAVRO_BIN)) == '\\';
+	const char *other[] = {"NUL.GIF", "con", "Aux.x.gif", "COM1",
+	                       "lpt9.gif", "DOT.",  "BLANK.GIF "};
+	const char *fine[] = {"OK.GIF", "CONX.GIF", "COM10.GIF", "LPT0.GIF"};
+	std::vector<std::string> want;
+	for (const char *n : other) {
+		put(std::string("D/") + n, header(8, 8, 0));
+		if (!windows)
+			want.push_back("         13    8 x    8 @   2 D\\" +
+			               std::string(n));
+	}
+	for (const char *n : fine) {
+		put(std::string("D/") + n, header(8, 8, 0));
+		want.push_back("         13    8 x    8 @   2 D\\" +
+		               std::string(n));
+	}
+	/* In the host's order, which is its own. */
+	Outcome o = run({"-s", "D\\*"});
+	std::vector<std::string> got;
+	std::istringstream in(o.out);
+	for (std::string l; std::getline(in, l);)
+		got.push_back(l);
+	std::sort(got.begin(), got.end());
+	std::sort(want.begin(), want.end());
+	EXPECT_EQ(got, want);
+	EXPECT_EQ(o.err, "");
+	EXPECT_EQ(o.status, 0);
+	for (const char *n : other) {
+		SCOPED_TRACE(n);
+		const std::string target = std::string("D\\") + n;
+		expect({"-s", target},
+		       windows ? "BAD TARGET " + target + "\n"
+		               : "         13    8 x    8 @   2 " + target +
+		                     "\n");
+	}
+}
+
 TEST_F(Tavro, LeadingBlanksOfATarget)
 {
 	put("A.GIF", header(320, 200, 0xB3));
