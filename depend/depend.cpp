@@ -128,23 +128,20 @@ freesearch(search *s)
 }
 
 /* Starts a host search on target, the separator and tail: 1 when it finds
- * an ordinary file, 0 when not, -1 when memory ran out. The path searched
- * goes to *path when path is not null (null there when memory ran out),
- * else it is freed. */
+ * an ordinary file, 0 when not, -1 when memory ran out, dos::READFAIL when
+ * the directory could not be read. The path searched goes to *path, null
+ * there when memory ran out. */
 static int
 probe(const char *target, const char *tail, char **path)
 {
 	dos::ffblk ff;
-	char *s;
-	int found = -1;
+	int r;
 
-	if ((s = sepcat(target, tail)) != nullptr)
-		found = dos::findfirst(s, &ff, 0) == 0;
-	if (path != nullptr)
-		*path = s;
-	else
-		free(s);
-	return found;
+	if ((*path = sepcat(target, tail)) == nullptr)
+		return -1;
+	if ((r = dos::findfirst(*path, &ff, 0)) == dos::READFAIL)
+		return r;
+	return r == 0;
 }
 
 /* Splits path into p. 0, or -1 when memory ran out. */
@@ -165,7 +162,7 @@ splitpath(const char *path, parts *p)
 
 /* Splits what the target lists: a drive alone its working directory's
  * names, a directory that holds an ordinary file the names in it, anything
- * else the target as typed. 0, or -1 when memory ran out. */
+ * else the target as typed. 0, -1 when memory ran out, or dos::READFAIL. */
 static int
 splittarget(const char *target, parts *p)
 {
@@ -175,9 +172,9 @@ splittarget(const char *target, parts *p)
 
 	if (n > 0 && target[n - 1] == ':')
 		src = dupcat(target, ALLNAMES);
-	else if (probe(target, ALLNAMES, &src) == 0) {
+	else if ((r = probe(target, ALLNAMES, &src)) <= 0 && src != nullptr) {
 		free(src);
-		return splitpath(target, p);
+		return r == 0 ? splitpath(target, p) : r;
 	}
 	if (src == nullptr)
 		return -1;
@@ -206,36 +203,25 @@ dirprefix(const parts *p)
 }
 
 /* Works out the search for target into s, which starts empty: 0, or -1
- * when memory ran out, s then holding what was made so far. */
+ * when memory ran out or dos::READFAIL, s then holding what was made so
+ * far. What the target is was decided once, by the split: a target that
+ * is no drive and whose probe found no ordinary file is a name or a
+ * pattern, even if a file has come into a directory of that name since. */
 static int
 setsearch(const char *target, search *s)
 {
 	parts p;
-	const char *sname = ALLNAMES;
-	int found = 0, r = -1;
+	int r;
 
-	if (splittarget(target, &p) != 0)
-		return -1;
-	if ((s->prefix = dirprefix(&p)) == nullptr)
+	if ((r = splittarget(target, &p)) != 0)
+		return r;
+	r = -1;
+	if ((s->prefix = dirprefix(&p)) == nullptr ||
+	    (s->joined = dupcat(p.name, p.ext)) == nullptr)
 		goto done;
-	/* The wildcard flag is clear only for a target that is no drive and
-	 * whose probe with "*.*" found nothing. On either host "*" finds the
-	 * same entries as "*.*", so this probe finds one only when an
-	 * ordinary file came into the directory after that probe, or when
-	 * that probe's own search ran out of memory. The search then takes
-	 * every name that "*.*" takes, behind the prefix of the split. */
-	if (!p.wild && (found = probe(target, "*", nullptr)) < 0)
-		goto done;
-	if (found) {
-		s->pattern = ALLNAMES;
-	} else {
-		if ((s->joined = dupcat(p.name, p.ext)) == nullptr)
-			goto done;
-		s->pattern = s->joined;
-		if (!p.wild)
-			sname = s->joined;
-	}
-	if ((s->spath = dupcat(s->prefix, sname)) != nullptr)
+	s->pattern = s->joined;
+	if ((s->spath = dupcat(s->prefix, p.wild ? ALLNAMES : s->joined)) !=
+	    nullptr)
 		r = 0;
 done:
 	free(p.drive);
@@ -249,46 +235,51 @@ accepted(const dos::ffblk *ff, const char *pattern)
 }
 
 /* Counting pass: the number of names of the search that are accepted, in
- * *count. 0, or -1 when the search finds nothing. */
+ * *count. 0, -1 when the search finds nothing, or dos::READFAIL. */
 static int
 countpass(const search *s, size_t *count)
 {
 	dos::ffblk ff;
+	int r;
 
 	*count = 0;
-	if (dos::findfirst(s->spath, &ff, 0) != 0)
-		return -1;
+	if ((r = dos::findfirst(s->spath, &ff, 0)) != 0)
+		return r;
 	do {
 		if (accepted(&ff, s->pattern))
 			(*count)++;
-	} while (dos::findnext(&ff) == 0);
-	return 0;
+	} while ((r = dos::findnext(&ff)) == 0);
+	return r == dos::READFAIL ? r : 0;
 }
 
 /* Filling pass: a new list of the first count names that a new search
  * accepts, each behind the prefix. It stops reading once the list is full.
- * Null when the search ends before that or memory ran out. */
+ * Null when the search ends before that or memory ran out; *r then holds
+ * dos::READFAIL when the directory could not be read, else -1. */
 static char **
-fillpass(const search *s, size_t count)
+fillpass(const search *s, size_t count, int *r)
 {
 	dos::ffblk ff;
 	char **list;
 	size_t next = 0;
 
+	*r = -1;
 	if (count + 1 > SIZE_MAX / sizeof *list ||
 	    (list = (char **)calloc(count + 1, sizeof *list)) == nullptr)
 		return nullptr;
-	if (dos::findfirst(s->spath, &ff, 0) != 0)
+	if ((*r = dos::findfirst(s->spath, &ff, 0)) != 0)
 		goto fail;
 	while (next < count) {
 		if (accepted(&ff, s->pattern)) {
 			if ((list[next] = dupcat(s->prefix, ff.ff_name)) ==
-			    nullptr)
+			    nullptr) {
+				*r = -1;
 				goto fail;
+			}
 			if (++next == count)
 				break;
 		}
-		if (dos::findnext(&ff) != 0)
+		if ((*r = dos::findnext(&ff)) != 0)
 			goto fail;
 	}
 	return list;
@@ -299,17 +290,22 @@ fail:
 
 /* The search path's directory is read twice, to count and then to fill a
  * list allocated once at its exact size. Counts are size_t, so a directory
- * of any size lists whole. */
+ * of any size lists whole. A directory that cannot be read to its end
+ * lists nothing: a list is never a part of what the target names. */
 char **
-scand(const char *target)
+scand(const char *target, int *readfail)
 {
 	search s = {};
 	char **list = nullptr;
 	size_t count;
+	int r;
 
-	if (setsearch(target, &s) == 0 && countpass(&s, &count) == 0)
-		list = fillpass(&s, count);
+	if ((r = setsearch(target, &s)) == 0 &&
+	    (r = countpass(&s, &count)) == 0)
+		list = fillpass(&s, count, &r);
 	freesearch(&s);
+	if (readfail != nullptr)
+		*readfail = list == nullptr && r == dos::READFAIL;
 	return list;
 }
 

@@ -19,14 +19,43 @@ int16_t glowi;
 int16_t glohi;
 FILE *fnout = stdout;
 
-/* Ends the run. A listing that could not be written must not end as a
- * success, so failed writes to the listing's streams turn the status
- * into 5. Writes to the discard device never fail. */
+/* Set when a file or a directory could not be read (an I/O error): under
+ * -f no message reaches anyone, so the exit status must tell. */
+static int readfail;
+
+/* Files listed so far, and GIF89a files that the selection would have
+ * taken but that were passed over because -9 was not given. */
+static long listed;
+static long passed89;
+
+/* A run that listed nothing for want of -9 says so, on standard error
+ * and only where a person reads it. */
+static void
+hint89()
+{
+	if (listed != 0 || passed89 == 0 || !isdisplay(2))
+		return;
+	if (passed89 == 1)
+		fprintf(stderr, "1 GIF89a FILE PASSED OVER; -9 LISTS IT\n");
+	else
+		fprintf(stderr, "%ld GIF89a FILES PASSED OVER; -9 LISTS THEM\n",
+		        passed89);
+}
+
+/* Ends the run. A normal end (status 0) becomes 2 after a read error. A
+ * listing that could not be written must not end as a success, so failed
+ * writes to the listing's streams turn any status into 5. Writes to the
+ * discard device never fail. */
 void
 finish(int status)
 {
 	int bad = 0;
 
+	if (status == 0) {
+		hint89();
+		if (readfail)
+			status = 2;
+	}
 	if (fflush(stdout) != 0 || ferror(stdout))
 		bad = 1;
 	if (fnout != stdout && (fflush(fnout) != 0 || ferror(fnout)))
@@ -158,10 +187,42 @@ passes(long v, long glo, uint16_t bits, uint16_t gt, uint16_t lt, uint16_t eq)
 	       (!(bits & eq) || v == glo);
 }
 
+/* A file whose reading failed: its line, in place of any line that would
+ * blame the file's structure for what the system could not read. */
+static void
+readerror(const char *path)
+{
+	printf("   %-20s : ERROR READING FILE\n", path);
+	readfail = 1;
+}
+
+/* The line that ends the walk where what had to be read was not there:
+ * the walk's own line when the file ends there, the read error line when
+ * reading it failed. */
+static void
+broken(FILE *fp, const char *path, const char *line)
+{
+	if (ferror(fp))
+		readerror(path);
+	else
+		printf("%s%s\n", indent, line);
+}
+
+/* Whether a header passes the selection of the options. */
+static int
+selected(const GifSdesc *sd)
+{
+	int16_t colors = (int16_t)(1 << sd->pixbits);
+
+	return passes(colors, glocol, flags, COLGT, COLLT, COLEQ) &&
+	       passes(sd->width, (uint16_t)glowi, flags, WIGT, WILT, WIEQ) &&
+	       passes(sd->height, (uint16_t)glohi, flags, HIGT, HILT, HIEQ);
+}
+
 /* One image of the walk, behind its separator: its line, or the one error
  * line that ends the walk. Whether the walk goes on. */
 static int
-image(FILE *fp, int16_t colors)
+image(FILE *fp, const char *path, int16_t colors)
 {
 	GifIdesc id;
 	GifBlock bk;
@@ -169,19 +230,19 @@ image(FILE *fp, int16_t colors)
 	int16_t icolors = colors;
 
 	if (GifReadIdesc(fp, &id) != GIF_IDESC) {
-		printf("%sERROR IN IMAGE DESCRIPTOR\n", indent);
+		broken(fp, path, "ERROR IN IMAGE DESCRIPTOR");
 		return 0;
 	}
 	if (id.lcmflag) {
 		icolors = (int16_t)(1 << id.pixbits);
 		if ((map = GifReadColmap(fp, icolors)) == nullptr) {
-			printf("%sERROR IN LOCAL COLOR MAP\n", indent);
+			broken(fp, path, "ERROR IN LOCAL COLOR MAP");
 			return 0;
 		}
 		free(map);
 	}
 	if (GifReadBlock(fp, &bk) != GIF_BLOCK) {
-		printf("%sERROR IN IMAGE\n", indent);
+		broken(fp, path, "ERROR IN IMAGE");
 		return 0;
 	}
 	printf("%s%c%c ", indent, id.lcmflag ? 'L' : 'G',
@@ -197,14 +258,15 @@ image(FILE *fp, int16_t colors)
  * an extension line lets it go on; every other outcome ends it after
  * exactly one line. */
 static void
-walk(FILE *fp, const GifSdesc *sd, int16_t colors, int64_t size)
+walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
+     int64_t size)
 {
 	GifBlock bk;
 	uint8_t *map;
 
 	if (sd->gcmflag) {
 		if ((map = GifReadColmap(fp, colors)) == nullptr) {
-			printf("%sERROR READING GLOBAL COLOR MAP\n", indent);
+			broken(fp, path, "ERROR READING GLOBAL COLOR MAP");
 			return;
 		}
 		free(map);
@@ -212,12 +274,12 @@ walk(FILE *fp, const GifSdesc *sd, int16_t colors, int64_t size)
 	for (;;) {
 		switch (GifFindNext(fp)) {
 		case GIF_IMAGE:
-			if (!image(fp, colors))
+			if (!image(fp, path, colors))
 				return;
 			break;
 		case GIF_EXT:
 			if (GifReadBlock(fp, &bk) != GIF_BLOCK) {
-				printf("%sERROR IN EXTENSION BLOCK\n", indent);
+				broken(fp, path, "ERROR IN EXTENSION BLOCK");
 				return;
 			}
 			printf("%sExtension: func %3d", indent, bk.code);
@@ -225,10 +287,11 @@ walk(FILE *fp, const GifSdesc *sd, int16_t colors, int64_t size)
 			       bk.blocks);
 			break;
 		case GIFERR_EOF:
-			printf("%sUNEXPECTED EOF!\n", indent);
+			broken(fp, path, "UNEXPECTED EOF!");
 			return;
 		case GIF_TERM:
-			printf("%sGIF terminator\n", indent);
+			/* The end behind the terminator was looked for. */
+			broken(fp, path, "GIF terminator");
 			return;
 		case GIF_TERMX:
 			printf("%sGIF terminator and %" PRId64
@@ -257,19 +320,27 @@ report(FILE *fp, const char *path)
 		printf("   %-20s : ERROR READING SIZE\n", path);
 		return;
 	}
-	/* A file too short for the header is not a GIF, and is not read. */
-	r = size < HEADSIZE ? GIFERR_EOF
-	                    : GifReadSdesc(fp, &sd, (flags & V89FLAG) != 0);
+	/* A file too short for the header is not a GIF, and is not read.
+	 * GIF89a is recognised either way: without -9 such a file is no
+	 * GIF, but counts for the hint when the selection would take it. */
+	r = size < HEADSIZE ? GIFERR_EOF : GifReadSdesc(fp, &sd, 1);
+	if (ferror(fp)) {
+		readerror(path);
+		return;
+	}
+	if (r == GIF_SDESC89 && !(flags & V89FLAG)) {
+		passed89 += selected(&sd);
+		r = GIFERR_SIG;
+	}
 	if (r != GIF_SDESC && r != GIF_SDESC89 && r != GIFERR_RESBIT) {
 		if (flags & SHOWFLAG)
 			printf("   %-20s : NOT A GIF FILE\n", path);
 		return;
 	}
-	colors = (int16_t)(1 << sd.pixbits);
-	if (!passes(colors, glocol, flags, COLGT, COLLT, COLEQ) ||
-	    !passes(sd.width, (uint16_t)glowi, flags, WIGT, WILT, WIEQ) ||
-	    !passes(sd.height, (uint16_t)glohi, flags, HIGT, HILT, HIEQ))
+	if (!selected(&sd))
 		return;
+	listed++;
+	colors = (int16_t)(1 << sd.pixbits);
 	/* Third column: the header's kind under -l. */
 	if (!(flags & LONGFLAG))
 		mark = ' ';
@@ -285,7 +356,7 @@ report(FILE *fp, const char *path)
 		printf("C%1d P%1d B%-3d ", sd.colres, sd.pixbits, sd.bgcolor);
 	fprintf(fnout, "%s\n", path);
 	if (flags & LONGFLAG)
-		walk(fp, &sd, colors, size);
+		walk(fp, path, &sd, colors, size);
 }
 
 /* The stream buffers. The header needs its 13 bytes and nothing more, so
@@ -330,8 +401,12 @@ void
 listtarget(const char *target)
 {
 	char **list;
+	int rf;
 
-	if ((list = scand(target)) == nullptr) {
+	/* A directory that could not be read is a bad target, as one that
+	 * cannot be opened is, but the run must tell it by its status. */
+	if ((list = scand(target, &rf)) == nullptr) {
+		readfail |= rf;
 		printf("BAD TARGET %s\n", target);
 		if (flags & LONGFLAG)
 			separator();

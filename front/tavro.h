@@ -55,7 +55,10 @@ void report(FILE *fp, const char *path);
 [[noreturn]] void usage();
 
 /* Ends the run with status, or with 5 after "ERROR WRITING STDOUT" when a
- * write to the listing's streams failed. */
+ * write to the listing's streams failed. A status of 0 becomes 2 when a
+ * file or a directory could not be read; before it, a run that listed
+ * nothing but GIF89a files without -9 says so on standard error when that
+ * is a terminal. */
 [[noreturn]] void finish(int status);
 
 #endif

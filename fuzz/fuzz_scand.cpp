@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 static std::string tree;
+static std::string base; /* what every target is relative to */
 
 static void
 touch(const std::string &name)
@@ -65,10 +66,11 @@ LLVMFuzzerInitialize(int *, char ***)
 	    symlink("LOOP.GIF", (tree + "/LOOP.GIF").c_str()) != 0 ||
 	    mkfifo((tree + "/FIFO.GIF").c_str(), 0644) != 0)
 		abort();
-	/* Targets are relative to a working directory deep in the tree, so
-	 * that "..\.." stays inside it. */
-	if (chdir((tree + "/PICS/SUB/DEEP").c_str()) != 0)
-		abort();
+	/* Targets are taken relative to a directory deep in the tree, so
+	 * that "..\.." stays inside it. The working directory stays as it
+	 * is: the corpus, the artifacts and the workers of -jobs are named
+	 * relative to it. */
+	base = tree + "/PICS/SUB/DEEP/";
 	return 0;
 }
 
@@ -79,10 +81,14 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	char **list;
 
 	target = target.substr(0, target.find('\0'));
-	/* Stay off the rest of the host: no root, and no drive's root. */
+	/* Stay off the rest of the host: no root, and no drive's root. A
+	 * relative target, with its drive if it has one, is put below the
+	 * base; on this host "C:" followed by an absolute path is that
+	 * path. */
 	size_t p = target.size() >= 2 && target[1] == ':' ? 2 : 0;
 	if (target.size() > p && (target[p] == '\\' || target[p] == '/'))
 		return 0;
+	target.insert(p, base);
 	if ((list = scand(target.c_str())) != nullptr) {
 		for (size_t k = 0; list[k] != nullptr; k++)
 			free(list[k]);

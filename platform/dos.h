@@ -17,14 +17,23 @@
  *   otherwise the first directory entry equal to it when a-z and A-Z are
  *   folded together.
  * - findfirst/findnext with attribute 0 return ordinary files only. A name
- *   that holds a control character (a byte 0x01 to 0x1F or 0x7F), which no
- *   DOS name can hold, is no ordinary file: neither listed nor found as a
- *   plain name. Other bytes, UTF-8 included, come back as they stand.
+ *   that DOS rules cannot name is no ordinary file: neither listed nor
+ *   found as a plain name, so that every path made of a name found opens
+ *   that file. Those are the names that hold a control character (a byte
+ *   0x01 to 0x1F or 0x7F) or a backslash, which separates components, and
+ *   the names that begin with a letter and a colon, which read as a drive.
+ *   Other bytes, UTF-8 and a colon elsewhere included, come back as they
+ *   stand.
+ * - A directory that was opened but whose reading fails (an I/O error)
+ *   gives READFAIL, never a short search that looks whole.
  * - fnsplit skips the blanks that lead a path, as DOS does, and cuts
  *   nothing; the search does not skip them, so a host name that begins
  *   with a blank is still returned.
- * - "nul", in any case and as the whole path, names the discard device. It
- *   is opened, never created or truncated.
+ * - "nul", in any case and as the whole path, names the discard device
+ *   where a stream is reopened on it (freopen, as -f does with standard
+ *   output) or opened for writing; it is opened, never created or
+ *   truncated. A stream opened for reading on "nul" reads the file of that
+ *   name, as any name the directory search returned.
  * - A stream opened for reading is read as the seek to its end measured
  *   it: bytes past that offset are the end of the stream, so a file that
  *   grows while it is read never shows more than its measured size.
@@ -42,8 +51,8 @@
  * - Ordinary files are regular files and symbolic links to them, whose
  *   name does not begin with '.': never directories, devices, FIFOs,
  *   sockets or dangling links.
- * - "nul" is /dev/null, opened without O_CREAT or O_TRUNC; where that is
- *   not a character device, the open or reopen fails.
+ * - The discard device is /dev/null, opened without O_CREAT or O_TRUNC;
+ *   where that is not a character device, the open or reopen fails.
  * - A reading stream never blocks on a FIFO or device. It stops its own
  *   reads at the measured end and, from that seek on, keeps its position
  *   itself and reads at it: ftell and the seek back to the start cost no
@@ -54,8 +63,16 @@
  * - Drives are the real drives, and names are case-blind because the file
  *   system is.
  * - Ordinary files are entries without the directory, hidden or system
- *   attribute.
- * - "nul" is the system's own device, through the C runtime's reopen.
+ *   attribute, whose name the system opens as that entry: not a device
+ *   name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case and
+ *   with any extension), which names the device in every folder, nor a
+ *   name that ends in a dot or a blank, which the system cuts off. Only
+ *   another system makes such entries.
+ * - "nul" is the system's own device, through the C runtime's reopen; the
+ *   system reserves the name in every folder, so no file of that name
+ *   exists there to be read.
+ * - The runtime's search ends with ENOENT; any other failure of it is
+ *   READFAIL.
  * - A reading stream denies writing to every other handle, so the file
  *   cannot change while it is open; a file that another program holds
  *   open for writing cannot be opened.
@@ -104,16 +121,23 @@ struct dfree {
 	uint16_t df_sclus; /* sectors per cluster; 0xFFFF: invalid drive */
 };
 
+/* Result of findfirst and findnext when the directory could not be read:
+ * it was opened, but reading its entries failed (an I/O error), so what
+ * it holds is not known. */
+constexpr int READFAIL = -2;
+
 /* Starts a search for path, whose last component may hold '*' and '?'.
  * attrib 0 asks for ordinary files. A last component without wildcards
  * matches the entry equal to it ignoring case; "*.*" matches every name;
  * otherwise '*' matches any run and '?' one character, ignoring case.
  * Wildcards in a directory component, an empty last component and an
  * invalid drive find nothing. Entries come in the directory's own order.
- * Returns 0 with ff_name filled, or -1 when nothing is found. */
+ * Returns 0 with ff_name filled, -1 when nothing is found (also when the
+ * directory cannot be opened), or READFAIL. */
 int findfirst(const char *path, ffblk *ff, int attrib);
 
-/* Next entry of the search of ff: 0 with ff_name filled, -1 at the end. */
+/* Next entry of the search of ff: 0 with ff_name filled, -1 at the end,
+ * READFAIL when reading the directory failed before its end. */
 int findnext(ffblk *ff);
 
 /* Splits path into drive (letter and colon), directory (up to and including

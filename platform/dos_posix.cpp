@@ -192,6 +192,15 @@ setname(ffblk *ff, const char *name)
 	return 0;
 }
 
+/* The next entry of d, or null with errno 0 at the end and the error
+ * otherwise: only errno tells an end from a failed read. */
+static struct dirent *
+nextentry(DIR *d)
+{
+	errno = 0;
+	return ::readdir(d);
+}
+
 /* Looks for one plain name in directory d: the exact spelling if it exists,
  * else the first entry equal ignoring case. Found only if that entry is an
  * ordinary file. */
@@ -201,7 +210,7 @@ findplain(DIR *d, const char *name, ffblk *ff)
 	struct stat st;
 	struct dirent *e;
 
-	if (name[0] == '.' || hascntl(name))
+	if (name[0] == '.' || !nameable(name))
 		return -1;
 	if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
 		if (::fstatat(::dirfd(d), name, &st, 0) != 0 ||
@@ -209,11 +218,11 @@ findplain(DIR *d, const char *name, ffblk *ff)
 			return -1;
 		return setname(ff, name);
 	}
-	while ((e = ::readdir(d)) != nullptr) {
+	while ((e = nextentry(d)) != nullptr) {
 		if (eqfold(e->d_name, name))
 			return isregular(d, e) ? setname(ff, e->d_name) : -1;
 	}
-	return -1;
+	return errno != 0 ? READFAIL : -1;
 }
 
 int
@@ -224,14 +233,14 @@ findnext(ffblk *ff)
 
 	if (h == nullptr)
 		return -1;
-	while ((e = ::readdir(h->dir)) != nullptr) {
-		if (e->d_name[0] == '.' || hascntl(e->d_name) ||
+	while ((e = nextentry(h->dir)) != nullptr) {
+		if (e->d_name[0] == '.' || !nameable(e->d_name) ||
 		    !globfold(h->pat, e->d_name))
 			continue;
 		if (isregular(h->dir, e) && setname(ff, e->d_name) == 0)
 			return 0;
 	}
-	return -1;
+	return errno != 0 ? READFAIL : -1;
 }
 
 int
@@ -464,7 +473,10 @@ fopen(const char *path, const char *mode)
 	FILE *fp;
 	int reading = mode[0] == 'r' && strchr(mode, '+') == nullptr;
 
-	if (isnul(path))
+	/* Read, "nul" is a file like any other: a name the listing took
+	 * from a directory opens as that file. Only a writing stream takes
+	 * the device, so that nothing named nul is ever made. */
+	if (!reading && isnul(path))
 		return opennul(mode);
 	if ((host = hostpath(path)) == nullptr)
 		return nullptr;

@@ -5,6 +5,7 @@
 #include "dos.h"
 #include "host.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,18 +39,61 @@ ffclose(ffblk *ff)
 	}
 }
 
-/* Ordinary files only: no directories, hidden or system files, and no
- * name with a control character. The file system refuses most of those;
- * 0x7F it allows. */
+/* Whether the system opens something else under this name than the entry
+ * the search found: a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1
+ * to LPT9, in any case and with any extension), which names the device in
+ * every folder, or a name that ends in a dot or a blank, which the system
+ * cuts off before it opens. Such entries exist only where another system
+ * made them. */
+static int
+othername(const char *name)
+{
+	static const char *const devices[] = {"CON", "PRN", "AUX", "NUL"};
+	size_t n = strcspn(name, "."), len = strlen(name), k;
+	char base[5];
+
+	if (len > 0 && (name[len - 1] == '.' || name[len - 1] == ' '))
+		return 1;
+	while (n > 0 && name[n - 1] == ' ')
+		n--;
+	if (n < 3 || n > 4)
+		return 0;
+	for (k = 0; k < n; k++)
+		base[k] = (char)(name[k] >= 'a' && name[k] <= 'z'
+		                     ? name[k] - 'a' + 'A'
+		                     : name[k]);
+	base[n] = '\0';
+	if (n == 4)
+		return (memcmp(base, "COM", 3) == 0 ||
+		        memcmp(base, "LPT", 3) == 0) &&
+		       base[3] >= '1' && base[3] <= '9';
+	for (const char *d : devices)
+		if (strcmp(base, d) == 0)
+			return 1;
+	return 0;
+}
+
+/* Ordinary files only: no directories, hidden or system files, no name
+ * that DOS rules cannot name, and none that the system would open as
+ * something else. The file system refuses most of those; 0x7F it
+ * allows. */
 static int
 ordinary(const __finddata64_t *fd)
 {
 	return !(fd->attrib & (_A_SUBDIR | _A_HIDDEN | _A_SYSTEM)) &&
-	       !hascntl(fd->name);
+	       nameable(fd->name) && !othername(fd->name);
+}
+
+/* The result of a failed _findnext64: the runtime gives ENOENT at the
+ * end of the directory, another error when reading it failed. */
+static int
+ended()
+{
+	return errno == ENOENT ? -1 : READFAIL;
 }
 
 /* Takes the next ordinary entry of the search, fd holding the current
- * one; 0, or -1 at the end. */
+ * one; 0, -1 at the end, or READFAIL. */
 static int
 take(ffblk *ff, __finddata64_t *fd)
 {
@@ -57,7 +101,7 @@ take(ffblk *ff, __finddata64_t *fd)
 
 	while (!ordinary(fd) || (n = strlen(fd->name)) >= sizeof ff->ff_name)
 		if (::_findnext64(ff->ff_host->handle, fd) != 0)
-			return -1;
+			return ended();
 	memcpy(ff->ff_name, fd->name, n + 1);
 	return 0;
 }
@@ -67,6 +111,7 @@ findfirst(const char *path, ffblk *ff, int attrib)
 {
 	__finddata64_t fd;
 	intptr_t h;
+	int r;
 
 	ffclose(ff);
 	if (attrib != 0 || (h = ::_findfirst64(path, &fd)) == -1)
@@ -76,11 +121,9 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		return -1;
 	}
 	ff->ff_host->handle = h;
-	if (take(ff, &fd) != 0) {
+	if ((r = take(ff, &fd)) != 0)
 		ffclose(ff);
-		return -1;
-	}
-	return 0;
+	return r;
 }
 
 int
@@ -88,9 +131,10 @@ findnext(ffblk *ff)
 {
 	__finddata64_t fd;
 
-	if (ff->ff_host == nullptr ||
-	    ::_findnext64(ff->ff_host->handle, &fd) != 0)
+	if (ff->ff_host == nullptr)
 		return -1;
+	if (::_findnext64(ff->ff_host->handle, &fd) != 0)
+		return ended();
 	return take(ff, &fd);
 }
 

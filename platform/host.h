@@ -39,15 +39,22 @@ isletter(char c)
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-/* Whether a name holds a control character, a byte 0x01 to 0x1F or 0x7F:
- * such a name is never an ordinary file to the directory search. */
+/* Whether DOS rules can name a directory entry of this name, so that the
+ * path the listing makes of it opens that entry: no control character (a
+ * byte 0x01 to 0x1F or 0x7F), no backslash, which separates components,
+ * and no letter and colon in front, which read as a drive where the name
+ * begins a path. Any other name is never an ordinary file to the
+ * directory search. */
 inline int
-hascntl(const char *s)
+nameable(const char *s)
 {
+	if (isletter(s[0]) && s[1] == ':')
+		return 0;
 	for (; *s != '\0'; s++)
-		if ((unsigned char)*s < 0x20 || (unsigned char)*s == 0x7F)
-			return 1;
-	return 0;
+		if ((unsigned char)*s < 0x20 || (unsigned char)*s == 0x7F ||
+		    *s == '\\')
+			return 0;
+	return 1;
 }
 
 /* Whether '*' or '?' stands in s up to end. */

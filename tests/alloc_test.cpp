@@ -201,6 +201,8 @@ TEST_F(AllocFail, ExpansionGivesBadTarget)
 	gifgen::sdesc(b, 8, 8, 0x00);
 	for (const char *n : {"D/A.GIF", "D/B.GIF", "D/C.GIF"})
 		put_file(t.at(n), b);
+	/* Beside the directory: a failure must never list it. */
+	put_file(t.at("TOP.GIF"), b);
 
 	const std::string ok = "         13    8 x    8 @   2 D/";
 	int bad = 0, opens = 0;
@@ -218,6 +220,7 @@ TEST_F(AllocFail, ExpansionGivesBadTarget)
 			EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
 			break;
 		}
+		EXPECT_EQ(out.find("TOP.GIF"), std::string::npos) << out;
 		if (out == "BAD TARGET D\n") {
 			bad++;
 		} else {

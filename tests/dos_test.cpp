@@ -252,23 +252,28 @@ TEST_F(DosSearch, LongNamesWhole)
 	EXPECT_EQ(std::string(ff.ff_name), name);
 }
 
-/* No DOS name holds a control character: the search neither lists such a
- * name nor finds it as a plain name, whatever its case. */
-TEST_F(DosSearch, ControlCharactersAreNoNames)
+/* No DOS name holds a control character or a backslash, nor begins with
+ * a drive: the search neither lists such a name nor finds it as a plain
+ * name, whatever its case. A colon elsewhere is no drive. */
+TEST_F(DosSearch, NamesDosCannotName)
 {
 	using V = std::vector<std::string>;
-	const std::string evil[] = {"A\nB.GIF",  "\x1b[2J.GIF", "C\r.GIF",
-	                            "D\x7f.GIF", "E.GIF\x01",   "F\x1f.GIF"};
+	const std::string evil[] = {
+	    "A\nB.GIF",   "\x1b[2J.GIF",     "C\r.GIF", "D\x7f.GIF",
+	    "E.GIF\x01",  "F\x1f.GIF",       "G\\H.GIF", "\\I.GIF",
+	    "c:J.GIF", "Q:K.GIF", "z:"};
 	for (const std::string &n : evil)
 		put_file(t.at(n));
-	put_file(t.at("\xc3\xa9.GIF"));
-	put_file(t.at(" \x80.GIF"));
-	V all = {" \x80.GIF", "LINK.GIF", "PIC.GIF",
-	         "README",    "b.gif",    "\xc3\xa9.GIF"};
+	for (const char *n : {"\xc3\xa9.GIF", " \x80.GIF", "AB:C.GIF", ":D.GIF"})
+		put_file(t.at(n));
+	V all = {" \x80.GIF", ":D.GIF", "AB:C.GIF", "LINK.GIF",
+	         "PIC.GIF",   "README", "b.gif",    "\xc3\xa9.GIF"};
 	std::sort(all.begin(), all.end());
 	EXPECT_EQ(found(p + "\\*"), all);
-	EXPECT_EQ(found(p + "\\*.GIF"), (V{" \x80.GIF", "LINK.GIF", "PIC.GIF",
-	                                   "b.gif", "\xc3\xa9.GIF"}));
+	EXPECT_EQ(found(p + "\\*.GIF"),
+	          (V{" \x80.GIF", ":D.GIF", "AB:C.GIF", "LINK.GIF", "PIC.GIF",
+	             "b.gif", "\xc3\xa9.GIF"}));
+	EXPECT_EQ(found(p + "\\ab:c.gif"), V{"AB:C.GIF"});
 	for (const std::string &n : evil) {
 		SCOPED_TRACE(testing::PrintToString(n));
 		EXPECT_EQ(found(p + "\\" + n), V{});
@@ -409,13 +414,22 @@ TEST_F(DosSearch, RunsAcrossTheStreamBuffer)
 	}
 }
 
-TEST(Dos, NulIsTheDiscardDevice)
+/* Read, "nul" is the file of that name, as a name the listing took from a
+ * directory must be; written, it is the discard device, and nothing of
+ * that name is made. */
+TEST(Dos, NulIsTheDiscardDeviceOnlyForWriting)
 {
+	WorkDir t;
+	for (const char *name : {"nul", "NUL", "Nul"}) {
+		SCOPED_TRACE(name);
+		EXPECT_EQ(dos::fopen(name, "rb"), nullptr);
+	}
+	put_file(t.at("NUL"), text("GIF"));
 	for (const char *name : {"nul", "NUL", "Nul"}) {
 		SCOPED_TRACE(name);
 		FILE *fp = dos::fopen(name, "rb");
 		ASSERT_NE(fp, nullptr);
-		EXPECT_EQ(getc(fp), EOF);
+		EXPECT_EQ(contents(fp), "GIF");
 		fclose(fp);
 		fp = dos::fopen(name, "w");
 		ASSERT_NE(fp, nullptr);
@@ -423,6 +437,8 @@ TEST(Dos, NulIsTheDiscardDevice)
 		EXPECT_EQ(fflush(fp), 0);
 		fclose(fp);
 	}
+	EXPECT_EQ(fs::file_size(t.at("NUL")), 3u);
+	EXPECT_FALSE(fs::exists(t.at("nul")));
 }
 
 TEST(Dos, FreopenOnNul)

@@ -10,8 +10,12 @@
 #include <map>
 #include <sstream>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "depend.h"
@@ -389,6 +393,49 @@ TEST_F(Tavro, ErrorOpeningFile)
  * does not, so a name that begins with a blank is listed with its
  * directory but cannot be named. The probe for a directory takes the
  * target as typed, so " S" does not name the directory S. */
+/* Names that open something else on the host are not listed there: on
+ * Windows a device name (NUL, CON, COM1, ..., with any extension) and a
+ * name that ends in a dot or a blank, which only another system makes;
+ * on POSIX each of them is a file like any other. */
+TEST_F(Tavro, NamesTheHostWouldOpenAsSomethingElse)
+{
+	const bool windows = separator(program(TAVRO_BIN)) == '\\';
+	const char *other[] = {"NUL.GIF", "con", "Aux.x.gif", "COM1",
+	                       "lpt9.gif", "DOT.",  "BLANK.GIF "};
+	const char *fine[] = {"OK.GIF", "CONX.GIF", "COM10.GIF", "LPT0.GIF"};
+	std::vector<std::string> want;
+	for (const char *n : other) {
+		put(std::string("D/") + n, header(8, 8, 0));
+		if (!windows)
+			want.push_back("         13    8 x    8 @   2 D\\" +
+			               std::string(n));
+	}
+	for (const char *n : fine) {
+		put(std::string("D/") + n, header(8, 8, 0));
+		want.push_back("         13    8 x    8 @   2 D\\" +
+		               std::string(n));
+	}
+	/* In the host's order, which is its own. */
+	Outcome o = run({"-s", "D\\*"});
+	std::vector<std::string> got;
+	std::istringstream in(o.out);
+	for (std::string l; std::getline(in, l);)
+		got.push_back(l);
+	std::sort(got.begin(), got.end());
+	std::sort(want.begin(), want.end());
+	EXPECT_EQ(got, want);
+	EXPECT_EQ(o.err, "");
+	EXPECT_EQ(o.status, 0);
+	for (const char *n : other) {
+		SCOPED_TRACE(n);
+		const std::string target = std::string("D\\") + n;
+		expect({"-s", target},
+		       windows ? "BAD TARGET " + target + "\n"
+		               : "         13    8 x    8 @   2 " + target +
+		                     "\n");
+	}
+}
+
 TEST_F(Tavro, LeadingBlanksOfATarget)
 {
 	put("A.GIF", header(320, 200, 0xB3));
@@ -477,6 +524,7 @@ TEST_F(Tavro, FrontEndListOpensInPosixPrograms)
 {
 	put("pics/A.GIF", header(320, 200, 0xB3));
 	put("pics/B.GIF", header(1, 1, 0x07));
+	put("pics/with space.gif", header(1, 1, 0x07));
 	put("C.GIF", header(2, 2, 0x00));
 	put("deep/er/D.GIF", header(3, 3, 0x00));
 	const std::string abs = t.at("deep/er");
@@ -498,12 +546,13 @@ TEST_F(Tavro, FrontEndListOpensInPosixPrograms)
 	}
 	close(dir);
 	std::sort(paths.begin(), paths.end());
-	EXPECT_EQ(paths,
-	          (std::vector<std::string>{"./C.GIF", abs + "/D.GIF",
-	                                    "pics/A.GIF", "pics/B.GIF"}));
+	EXPECT_EQ(paths, (std::vector<std::string>{"./C.GIF", abs + "/D.GIF",
+	                                           "pics/A.GIF", "pics/B.GIF",
+	                                           "pics/with space.gif"}));
 
-	o = run_in(t.path, "/bin/sh", {"-c", cmd + " | xargs ls"}, TO_FILE,
-	           false, {"LC_ALL=C"});
+	/* As the documents hand the list to xargs: a line is a path. */
+	o = run_in(t.path, "/bin/sh", {"-c", cmd + " | xargs -d '\\n' ls"},
+	           TO_FILE, false, {"LC_ALL=C"});
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
 	std::string want;
@@ -739,6 +788,111 @@ TEST_F(V89, CurrentDirectory)
 			want += w("         13   48 x   40 @   2 .|N89.GIF\n");
 	}
 	expect({"-9"}, want);
+}
+
+/* A run whose standard error is a terminal and whose standard output is
+ * a file. */
+struct TermRun {
+	std::string out, tty; /* tty: what the terminal showed */
+	int status;
+};
+
+class Hint : public V89
+{
+      protected:
+	TermRun run_tty(const Args &args)
+	{
+		TempDir cap;
+		const std::string outf = cap.at("out");
+		std::vector<char *> argv = {const_cast<char *>(TAVRO_BIN)};
+		for (const std::string &a : args)
+			argv.push_back(const_cast<char *>(a.c_str()));
+		argv.push_back(nullptr);
+		int master, slave, st = 0;
+		TermRun r;
+		if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+			abort();
+		fflush(nullptr);
+		pid_t pid = fork();
+		if (pid < 0)
+			abort();
+		if (pid == 0) {
+			int in = open("/dev/null", O_RDONLY);
+			int out = open(outf.c_str(),
+			               O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			if (in < 0 || out < 0 || dup2(in, 0) < 0 ||
+			    dup2(out, 1) < 0 || dup2(slave, 2) < 0 ||
+			    chdir(t.path.c_str()) != 0)
+				_exit(126);
+			close(master);
+			alarm(120);
+			execv(argv[0], argv.data());
+			_exit(127);
+		}
+		close(slave);
+		char buf[256];
+		ssize_t n;
+		/* The terminal reads EIO once the program is gone. */
+		while ((n = read(master, buf, sizeof buf)) > 0 ||
+		       (n < 0 && errno == EINTR))
+			if (n > 0)
+				r.tty.append(buf, (size_t)n);
+		close(master);
+		while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
+			;
+		r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+		std::ifstream in(outf);
+		std::stringstream ss;
+		ss << in.rdbuf();
+		r.out = ss.str();
+		return r;
+	}
+};
+
+/* A run that lists nothing but passed over GIF89a files for want of -9
+ * says so, once, on standard error when that is a terminal (a terminal
+ * ends its lines with "\r\n"); with anything listed, with -9, with files
+ * the selection would not take either way, or when standard error is not
+ * a terminal, it says nothing. */
+TEST_F(Hint, PassedOverGif89aOnATerminal)
+{
+	put("M89.GIF", header(8, 8, 0x00, 0, 0, "GIF89a"));
+	const std::string two =
+	    "2 GIF89a FILES PASSED OVER; -9 LISTS THEM\r\n";
+	const std::string one = "1 GIF89a FILE PASSED OVER; -9 LISTS IT\r\n";
+	const std::string not89 = "   N89.GIF              : NOT A GIF FILE\n";
+	const struct {
+		Args args;
+		std::string out, tty;
+		int status;
+	} cases[] = {
+	    {{"N89.GIF", "M89.GIF", "T.TXT"}, "", two, 0},
+	    {{"*89.GIF"}, "", two, 0},
+	    {{"N89.GIF"}, "", one, 0},
+	    {{"N89.GIF", "N89.GIF"}, "", two, 0},
+	    {{"-f", "N89.GIF", "M89.GIF"}, "", two, 0},
+	    {{"-s", "N89.GIF"}, not89, one, 0},
+	    {{"-l", "N89.GIF"}, kSep, one, 0},
+	    {{"-w48", "N89.GIF", "M89.GIF"}, "", one, 0},
+	    {{"N89.GIF", "NONE.GIF"}, "BAD TARGET NONE.GIF\n", one, 0},
+	    /* Something listed, or nothing passed over for want of -9. */
+	    {{"A87.GIF", "N89.GIF"}, kLine87, "", 0},
+	    {{"-9", "N89.GIF"}, kLine89, "", 0},
+	    {{"-c256", "N89.GIF"}, "", "", 0},
+	    {{"T.TXT", "NONE.GIF"}, "BAD TARGET NONE.GIF\n", "", 0},
+	    {{"-x", "N89.GIF"}, kUsage, "", 3},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		TermRun r = run_tty(c.args);
+		EXPECT_EQ(r.out, c.out);
+		EXPECT_EQ(r.tty, c.tty);
+		EXPECT_EQ(r.status, c.status);
+		/* Not a terminal: nothing. */
+		Outcome o = run(c.args);
+		EXPECT_EQ(o.out, c.out);
+		EXPECT_EQ(o.err, "");
+	}
 }
 
 TEST_F(V89, ThirdColumnUnderLong)
@@ -1285,6 +1439,71 @@ unroff(const std::string &l)
 		i += esc[k].first.size();
 	}
 	return r;
+}
+
+/* The documents hand a -f list to xargs one line a path, as it is
+ * written: every xargs they show splits at line ends only, so that a name
+ * with a blank stays whole. */
+TEST(Docs, XargsTakesWholeLines)
+{
+	int seen = 0;
+	for (const char *doc : {README_MD, MAN_PAGE}) {
+		SCOPED_TRACE(doc);
+		std::ifstream in(doc);
+		std::string l;
+		ASSERT_TRUE(in.good());
+		while (std::getline(in, l)) {
+			if (l.find("| xargs") == std::string::npos)
+				continue;
+			if (doc == std::string(MAN_PAGE))
+				l = unroff(l);
+			const std::string want = "| xargs -d '\\n' ";
+			for (size_t at = l.find("| xargs");
+			     at != std::string::npos;
+			     at = l.find("| xargs", at + 1)) {
+				EXPECT_EQ(l.compare(at, want.size(), want), 0)
+				    << l;
+				seen++;
+			}
+		}
+	}
+	EXPECT_GE(seen, 3);
+}
+
+/* The manual page's examples name every sample the build writes, and its
+ * examples for a user's own files (the blocks without a prompt) give -9,
+ * since most GIF files are GIF89a files. */
+TEST(Docs, ManPageExamples)
+{
+	std::ifstream in(MAN_PAGE);
+	std::string l, intro;
+	bool examples = false, own = false, inex = false;
+	int owns = 0;
+
+	ASSERT_TRUE(in.good());
+	while (std::getline(in, l)) {
+		examples = examples || l == ".SH EXAMPLES";
+		if (!examples)
+			continue;
+		inex = inex || l == ".EX";
+		if (!inex)
+			intro += l + " ";
+		own = l == ".RS" || (own && l != ".RE");
+		if (own && l.rfind("tavro ", 0) == 0) {
+			EXPECT_NE(l.find(" \\-9 "), std::string::npos) << l;
+			owns++;
+		}
+	}
+	EXPECT_GE(owns, 5);
+	TempDir t;
+	ASSERT_EQ(run_in(t.path, MKSAMPLES_BIN, {t.path}).status, 0);
+	int samples = 0;
+	for (const auto &e : fs::directory_iterator(t.path)) {
+		const std::string n = e.path().filename().string();
+		EXPECT_NE(intro.find(n), std::string::npos) << n;
+		samples++;
+	}
+	EXPECT_GE(samples, 7);
 }
 
 /* Every example of the manual page with a prompt, one .EX block after the

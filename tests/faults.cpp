@@ -13,12 +13,22 @@
  *                           standard error if a handle that dup made and
  *                           no stream took is still open.
  *   TAVRO_FAULT_GROW=P:Q    append the bytes of the file Q to P once its
- *                           end was sought. */
+ *                           end was sought.
+ * And an I/O error (EIO) at a chosen point, each time the file or the
+ * directory is opened, as a bad block would give it:
+ *   TAVRO_FAULT_EIO=P:N     reads of the file P give its first N bytes,
+ *                           then fail;
+ *   TAVRO_FAULT_EIODIR=P:N  reading the directory P gives N entries, then
+ *                           fails.
+ * P is compared with the path the program opens after both were made
+ * absolute and free of links. */
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <climits>
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -110,6 +120,48 @@ afterend(int whence)
 	}
 }
 
+/* Whether path names the same file as the path before the last ':' of
+ * the variable name; *n then holds the number behind that ':'. */
+bool
+faulted(const char *name, const char *path, long *n)
+{
+	char want[PATH_MAX], a[PATH_MAX], b[PATH_MAX];
+	const char *arg = split(env(name), want, sizeof want);
+
+	if (arg == nullptr || realpath(want, a) == nullptr ||
+	    realpath(path, b) == nullptr || strcmp(a, b) != 0)
+		return false;
+	*n = atol(arg);
+	return true;
+}
+
+int eiofd = -1; /* the open file of TAVRO_FAULT_EIO */
+long eioleft;   /* bytes it still gives */
+
+/* A read of n bytes from fd as the fault allows it: the count to ask for,
+ * or -1 when the read must fail. */
+ssize_t
+allowed(int fd, size_t n)
+{
+	if (fd != eiofd)
+		return (ssize_t)n;
+	if (eioleft <= 0) {
+		errno = EIO;
+		return -1;
+	}
+	return (ssize_t)((size_t)eioleft < n ? (size_t)eioleft : n);
+}
+
+void
+gave(int fd, ssize_t r)
+{
+	if (fd == eiofd && r > 0)
+		eioleft -= r;
+}
+
+DIR *eiodir;    /* the open directory of TAVRO_FAULT_EIODIR */
+long eioentries; /* entries it still gives */
+
 int fdopens;   /* fdopen calls so far */
 int duped[16]; /* handles made by dup; -1 once a stream took one */
 size_t nduped;
@@ -168,14 +220,103 @@ opendir(const char *name)
 		if ((p = env("TAVRO_FAULT_CREATE")) != nullptr)
 			close(creat(p, 0644));
 	}
-	return next<DIR *(*)(const char *)>("opendir")(name);
+	DIR *d = next<DIR *(*)(const char *)>("opendir")(name);
+	long k;
+	if (d != nullptr && faulted("TAVRO_FAULT_EIODIR", name, &k)) {
+		eiodir = d;
+		eioentries = k;
+	}
+	return d;
+}
+
+extern "C" int
+closedir(DIR *d)
+{
+	if (d == eiodir)
+		eiodir = nullptr;
+	return next<int (*)(DIR *)>("closedir")(d);
+}
+
+static struct dirent *
+doreaddir(const char *sym, DIR *d)
+{
+	if (d == eiodir && eioentries-- <= 0) {
+		errno = EIO;
+		return nullptr;
+	}
+	return next<struct dirent *(*)(DIR *)>(sym)(d);
+}
+
+extern "C" struct dirent *
+readdir(DIR *d)
+{
+	return doreaddir("readdir", d);
+}
+
+extern "C" struct dirent64 *
+readdir64(DIR *d)
+{
+	return (struct dirent64 *)doreaddir("readdir64", d);
 }
 
 static int
 doopen(const char *sym, const char *path, int oflag, mode_t mode)
 {
+	long n;
+	int fd;
+
 	beforeopen(path);
-	return next<int (*)(const char *, int, ...)>(sym)(path, oflag, mode);
+	fd = next<int (*)(const char *, int, ...)>(sym)(path, oflag, mode);
+	if (fd >= 0 && faulted("TAVRO_FAULT_EIO", path, &n)) {
+		eiofd = fd;
+		eioleft = n;
+	}
+	return fd;
+}
+
+extern "C" int
+close(int fd)
+{
+	if (fd == eiofd)
+		eiofd = -1;
+	return next<int (*)(int)>("close")(fd);
+}
+
+extern "C" ssize_t
+read(int fd, void *buf, size_t n)
+{
+	ssize_t k = allowed(fd, n), r;
+
+	if (k < 0)
+		return -1;
+	r = next<ssize_t (*)(int, void *, size_t)>("read")(fd, buf, (size_t)k);
+	gave(fd, r);
+	return r;
+}
+
+static ssize_t
+dopread(const char *sym, int fd, void *buf, size_t n, off_t off)
+{
+	ssize_t k = allowed(fd, n), r;
+
+	if (k < 0)
+		return -1;
+	r = next<ssize_t (*)(int, void *, size_t, off_t)>(sym)(fd, buf,
+	                                                        (size_t)k, off);
+	gave(fd, r);
+	return r;
+}
+
+extern "C" ssize_t
+pread(int fd, void *buf, size_t n, off_t off)
+{
+	return dopread("pread", fd, buf, n, off);
+}
+
+extern "C" ssize_t
+pread64(int fd, void *buf, size_t n, off_t off)
+{
+	return dopread("pread64", fd, buf, n, off);
 }
 
 /* The mode argument exists only when the flags ask to create. */

@@ -247,6 +247,55 @@ TEST_F(Hostile, ControlCharactersInNames)
 	}
 }
 
+/* Every name the listing takes from a directory opens as that file.
+ * Names that DOS rules cannot name, with a backslash or beginning with a
+ * drive, are skipped as names with control characters are; a file named
+ * NUL is that file, not the discard device. */
+TEST_F(Hostile, ListedNamesOpenAsListed)
+{
+	const Bytes big = header(16, 16, 0);
+	for (const char *n : {"D/back\\slash.gif", "D/c:x.gif", "D/q:y.gif",
+	                      "D/NUL", "D/nul.gif", "D/ab:c.gif", "D/OK.GIF"})
+		put(n);
+	put("D/x.gif", big);
+	const std::string x = "         13   16 x   16 @   2 ";
+	const std::map<std::string, std::string> plain = {
+	    {"NUL", line("NUL")},         {"nul.gif", line("nul.gif")},
+	    {"ab:c.gif", line("ab:c.gif")}, {"OK.GIF", line("OK.GIF")},
+	    {"x.gif", x + "x.gif\n"}};
+	std::map<std::string, std::string> lines;
+	for (const auto &e : plain)
+		if (e.first != "NUL")
+			lines[e.first] = line(w("D|") + e.first);
+	lines["x.gif"] = x + w("D|x.gif\n");
+	for (const Args &a : {Args{"*"}, Args{"-s", "*"}, Args{"-s", "*.gif"},
+	                      Args{"-s", "*:*"}}) {
+		SCOPED_TRACE(testing::PrintToString(a));
+		std::map<std::string, std::string> want;
+		for (const auto &e : plain)
+			if (a.back() == "*" ||
+			    (a.back() == "*.gif" && e.first.find('.') !=
+			                                std::string::npos) ||
+			    (a.back() == "*:*" && e.first == "ab:c.gif"))
+				want.insert(e);
+		Outcome o = run_in(t.at("D"), program(TAVRO_BIN), a);
+		EXPECT_EQ(o.out, inorder("D", want));
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, 0);
+	}
+	expect({"-s", "D"}, inorder("D", lines));
+	Outcome o = run_in(t.at("D"), program(TAVRO_BIN),
+	                   {"-s", "NUL", "nul", "c:x.gif", "D:\\x.gif"});
+	/* As DOS reads them: c:x.gif is x.gif on drive C:, and D: names no
+	 * drive. */
+	EXPECT_EQ(o.out, line("NUL") + line("NUL") + x +
+	                     "c:x.gif\nBAD TARGET D:\\x.gif\n");
+	EXPECT_EQ(o.status, 0);
+	expect({"-s", "D\\c:x.gif", "D\\NUL", "D\\back\\slash.gif"},
+	       "BAD TARGET D\\c:x.gif\n" + line("D\\NUL") +
+	           "BAD TARGET D\\back\\slash.gif\n");
+}
+
 /* Directories n deep, each named comp, below base, made one level at a
  * time: their whole path is longer than the host takes at once. */
 void
@@ -468,14 +517,210 @@ TEST_F(Hostile, DirectoryChangesBetweenThePasses)
 	EXPECT_EQ(lines, 3);
 	EXPECT_TRUE(fs::exists(t.at("D/Z.GIF")));
 
-	/* A file that comes between the two probes of "..": the prefix ".."
-	 * gets its separator from the expansion, not from the target. */
+}
+
+/* What a target names is decided once, when the expansion first looks at
+ * it: a directory that held no ordinary file then is a bad target, even
+ * if a file comes into it right after, and never lists the directory
+ * around it. The fault creates the file before the second opendir, the
+ * first being the look at the target. */
+TEST_F(Hostile, FileArrivesAfterTheTargetWasLookedAt)
+{
+	put("TOP.GIF");
+	fs::create_directories(t.at("PICS"));
 	fs::create_directories(t.at("E/SUB"));
-	env[2] = "TAVRO_FAULT_DIRS=2";
-	env[3] = "TAVRO_FAULT_CREATE=" + t.at("E/NEW.GIF");
-	o = run_in(t.at("E/SUB"), program(TAVRO_BIN), {"-s", ".."}, TO_FILE,
-	           false, env);
-	EXPECT_EQ(o.out, w("   ..|NEW.GIF           : NOT A GIF FILE\n"));
+	put("E/SUB/IN.GIF");
+	const struct {
+		const char *dir; /* where the program runs */
+		const char *target;
+		const char *created;
+	} cases[] = {
+	    {"", "PICS", "PICS/NEW.GIF"},
+	    {"E/SUB", "..", "E/NEW.GIF"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.target);
+		Outcome o = run_in(
+		    t.at(c.dir), program(TAVRO_BIN), {"-s", c.target}, TO_FILE,
+		    false,
+		    {"LD_PRELOAD=" FAULTS_LIB,
+		     "ASAN_OPTIONS=verify_asan_link_order=0",
+		     "TAVRO_FAULT_DIRS=2",
+		     std::string("TAVRO_FAULT_CREATE=") + t.at(c.created)});
+		EXPECT_EQ(o.out, std::string("BAD TARGET ") + c.target + "\n");
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, 0);
+		fs::remove(t.at(c.created));
+	}
+}
+
+/* The lines of a text, each with its line end. */
+std::vector<std::string>
+lines_of(const std::string &s)
+{
+	std::vector<std::string> v;
+	std::istringstream in(s);
+	std::string l;
+
+	while (std::getline(in, l))
+		v.push_back(l + "\n");
+	return v;
+}
+
+/* An I/O error while a file is read is the system's failure, not the
+ * file's: the file gets its ERROR READING FILE line, with or without -s,
+ * in place of the line that would blame its structure; the walk's lines
+ * before it stay; and the run ends with status 2, which alone tells of it
+ * under -f. Each file is cut by the error at every offset. */
+TEST_F(Hostile, ReadErrorsOfFiles)
+{
+	const std::string err = "   A.GIF                : ERROR READING FILE\n";
+	/* Every closing line has its offsets: the global map, an extension,
+	 * an image with a map of its own and one without, the terminator,
+	 * and bytes behind it or none. */
+	Bytes a = header(8, 8, 0x80);
+	gifgen::colmap(a, 2);
+	gifgen::ext(a, 254, {5});
+	gifgen::idesc(a, 0, 0, 8, 8, 0x81);
+	gifgen::colmap(a, 4);
+	gifgen::chain(a, 2, {7});
+	gifgen::idesc(a, 0, 0, 8, 8, 0);
+	gifgen::chain(a, 2, {3, 2});
+	gifgen::term(a);
+	for (const Bytes &b : {a, cat(a, {1, 2})}) {
+		put("A.GIF", b);
+		const Outcome whole = run({"-l", "A.GIF"});
+		ASSERT_EQ(whole.status, 0);
+		const std::vector<std::string> lines = lines_of(whole.out);
+		ASSERT_GE(lines.size(), 3u);
+		const Outcome plain = run({"A.GIF"});
+		size_t kept = 1;   /* lines of the walk before the error */
+		bool clean = false; /* the error came after the last read */
+		for (size_t n = 0; n <= b.size(); n++) {
+			SCOPED_TRACE(n);
+			const Args eio = {"TAVRO_FAULT_EIO=" + t.at("A.GIF") +
+			                  ":" + std::to_string(n)};
+			Outcome o = run_faulted({"-l", "A.GIF"}, eio);
+			EXPECT_EQ(o.err, "");
+			if (clean || o.status == 0) {
+				/* Bytes behind the terminator's next one are
+				 * never read; once every byte the walk reads
+				 * was given, no error at all. */
+				EXPECT_GE(n, 13u);
+				EXPECT_EQ(o.out, whole.out);
+				EXPECT_EQ(o.status, 0);
+				EXPECT_EQ(kept, lines.size() - 2);
+				clean = true;
+				continue;
+			}
+			EXPECT_NE(n, b.size());
+			EXPECT_EQ(o.status, 2);
+			/* The other options at a few offsets. */
+			const bool few = n % 100 == 0 || (n > 10 && n < 15);
+			if (n < 13) {
+				EXPECT_EQ(o.out, err + kSep);
+				for (const Args &a :
+				     {Args{"A.GIF"}, Args{"-s", "A.GIF"}}) {
+					Outcome p = run_faulted(a, eio);
+					EXPECT_EQ(p.out, err);
+					EXPECT_EQ(p.status, 2);
+				}
+			} else {
+				/* The walk's own lines up to the error, in
+				 * order, never fewer as more is read. */
+				std::vector<std::string> got =
+				    lines_of(o.out);
+				ASSERT_GE(got.size(), 3u) << o.out;
+				EXPECT_EQ(got[got.size() - 2], err);
+				EXPECT_EQ(got.back(), kSep);
+				size_t k = got.size() - 2;
+				EXPECT_LE(k, lines.size() - 2) << o.out;
+				EXPECT_GE(k, kept) << o.out;
+				kept = std::max(kept, k);
+				EXPECT_TRUE(std::equal(got.begin(),
+				                       got.begin() + (long)k,
+				                       lines.begin()))
+				    << o.out;
+				/* The header read whole: no error without
+				 * -l, which reads nothing more. */
+				if (few) {
+					Outcome p = run_faulted({"A.GIF"}, eio);
+					EXPECT_EQ(p.out, plain.out);
+					EXPECT_EQ(p.status, 0);
+				}
+			}
+			if (few) {
+				Outcome f =
+				    run_faulted({"-f", "-l", "A.GIF"}, eio);
+				EXPECT_EQ(f.out, n < 13 ? "" : "A.GIF\n");
+				EXPECT_EQ(f.status, n < 13 ? 2 : 0);
+			}
+		}
+		EXPECT_TRUE(clean);
+	}
+	/* Status 5 for a listing that cannot be written comes first. */
+	put("A.GIF", example_a());
+	Outcome o = run_in(
+	    t.path, "/bin/sh",
+	    {"-c", "exec \"$0\" -l A.GIF >/dev/full", TAVRO_BIN}, TO_FILE,
+	    false,
+	    {"LD_PRELOAD=" FAULTS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
+	     "TAVRO_FAULT_EIO=" + t.at("A.GIF") + ":20"});
+	EXPECT_EQ(o.err, "ERROR WRITING STDOUT\n");
+	EXPECT_EQ(o.status, 5);
+}
+
+/* A directory whose reading fails midway lists nothing: it is a bad
+ * target, as a directory that cannot be read at all, and the run ends with
+ * status 2, so that a consumer of -f never takes a part for the whole. */
+TEST_F(Hostile, ReadErrorsOfDirectories)
+{
+	for (int i = 0; i < 30; i++)
+		put("D/F" + std::to_string(i) + ".GIF");
+	put("OK.GIF");
+	const struct {
+		Args args;
+		std::string out;
+		int status;
+	} cases[] = {
+	    {{"D"}, "BAD TARGET D\n", 2},
+	    {{"D\\*.GIF"}, "BAD TARGET D\\*.GIF\n", 2},
+	    {{"d\\f1.gif"}, "BAD TARGET d\\f1.gif\n", 2},
+	    {{"-l", "D", "OK.GIF"},
+	     "BAD TARGET D\n" + kSep +
+	         "  -      13    8 x    8 @   2 C1 P1 B0   OK.GIF\n"
+	         "        UNEXPECTED EOF!\n" +
+	         kSep,
+	     2},
+	    {{"-f", "D", "OK.GIF"}, "OK.GIF\n", 2},
+	    /* A file of the directory named exactly is found without
+	     * reading it. */
+	    {{"D\\F1.GIF"}, line("D\\F1.GIF"), 0},
+	};
+	for (int n : {0, 1, 10, 29}) {
+		const Args eio = {"TAVRO_FAULT_EIODIR=" + t.at("D") + ":" +
+		                  std::to_string(n)};
+		for (const auto &c : cases) {
+			SCOPED_TRACE(std::to_string(n) + " " +
+			             testing::PrintToString(c.args));
+			Outcome o = run_faulted(c.args, eio);
+			EXPECT_EQ(o.out, c.out);
+			EXPECT_EQ(o.err, "");
+			EXPECT_EQ(o.status, c.status);
+		}
+		/* The current directory: its own message, and 3 first. */
+		Outcome o = run_in(t.at("D"), program(TAVRO_BIN), {}, TO_FILE,
+		                   false,
+		                   {"LD_PRELOAD=" FAULTS_LIB,
+		                    "ASAN_OPTIONS=verify_asan_link_order=0",
+		                    eio[0]});
+		EXPECT_EQ(o.out, "ERROR READING CURRENT DIRECTORY\n");
+		EXPECT_EQ(o.status, 3);
+	}
+	/* Read to its end, the directory lists whole. */
+	Outcome o = run_faulted({"-f", "D"},
+	                        {"TAVRO_FAULT_EIODIR=" + t.at("D") + ":40"});
+	EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 30);
 	EXPECT_EQ(o.status, 0);
 }
 
@@ -911,14 +1156,16 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 	gifgen::term(big);
 	put("A.GIF", big);
 	put("H.GIF");
-	put("S.GIF", Bytes{'G', 'I', 'F', '8', '7', 'a', 1});
-	put("E.GIF", Bytes{});
 	put("T.TXT", text(std::string(600, 't')));
-	const std::map<std::string, size_t> sizes = {{"A.GIF", big.size()},
-	                                             {"H.GIF", 13},
-	                                             {"S.GIF", 7},
-	                                             {"E.GIF", 0},
-	                                             {"T.TXT", 600}};
+	std::map<std::string, size_t> sizes = {
+	    {"A.GIF", big.size()}, {"H.GIF", 13}, {"T.TXT", 600}};
+	/* The start of a valid header at every size too short for it. */
+	const Bytes h = header(8, 8, 0);
+	for (size_t n = 0; n < h.size(); n++) {
+		const std::string name = "S" + std::to_string(n) + ".GIF";
+		put(name, Bytes(h.begin(), h.begin() + (long)n));
+		sizes[name] = n;
+	}
 	struct Case {
 		Args args;
 		bool walk;

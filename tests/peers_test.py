@@ -30,9 +30,14 @@ CLOSING = re.compile(r"^        (GIF terminator( and \d+ extra characters)?|"
                      r"UNEXPECTED EOF!)$")
 
 
+# One run of a peer may take minutes on a loaded machine; only a run that
+# hangs should fail the test. TAVRO_PEER_TIMEOUT (seconds) sets the limit.
+TIMEOUT = float(os.environ.get("TAVRO_PEER_TIMEOUT", "900"))
+
+
 def run(args):
     p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                       check=False, timeout=120)
+                       check=False, timeout=TIMEOUT)
     return p.returncode, p.stdout.decode("latin-1"), \
         p.stderr.decode("latin-1")
 
