@@ -328,35 +328,53 @@ TEST(GifReadBlock, Cases)
 	}
 }
 
-TEST(GifReadSinBlk, CountsDataAndShortReads)
+/* A sub-block the stream's buffer holds whole is read in place; one that
+ * reaches past the buffer is copied into the caller's buffer. Either way
+ * the data is the sub-block's, and the stream stands behind it. */
+TEST(GifReadSinBlk, InPlaceOrCopied)
 {
-	FILE *fp = open_bytes({0x00, 0x03, 'a', 'b', 'c'});
-	ASSERT_NE(fp, nullptr);
-	GifSinBlk *sb = GifReadSinBlk(fp);
-	ASSERT_NE(sb, nullptr);
-	EXPECT_EQ(sb->len, 0);
-	EXPECT_EQ(sb->data, nullptr);
-	free(sb);
-	sb = GifReadSinBlk(fp);
-	ASSERT_NE(sb, nullptr);
-	EXPECT_EQ(sb->len, 3);
-	ASSERT_NE(sb->data, nullptr);
-	EXPECT_EQ(Bytes(sb->data, sb->data + 3), text("abc"));
-	free(sb->data);
-	free(sb);
-	EXPECT_EQ(GifReadSinBlk(fp), nullptr);
-	fclose(fp);
+	for (size_t vbuf : {(size_t)0, (size_t)4}) {
+		SCOPED_TRACE(vbuf);
+		FILE *fp = open_bytes({0x00, 0x03, 'a', 'b', 'c', 0x3B});
+		char vb[16];
+		ASSERT_NE(fp, nullptr);
+		if (vbuf != 0)
+			setvbuf(fp, vb, _IOFBF, vbuf);
+		uint8_t buf[255];
+		GifSinBlk sb = {-1, nullptr};
+		EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), 0);
+		EXPECT_EQ(sb.len, 0);
+		sb = {-1, nullptr};
+		EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), 0);
+		EXPECT_EQ(sb.len, 3);
+		ASSERT_NE(sb.data, nullptr);
+		EXPECT_EQ(Bytes(sb.data, sb.data + 3), text("abc"));
+		/* Four bytes of buffer hold the count and two data bytes. */
+		EXPECT_EQ(sb.data == buf, vbuf != 0);
+		EXPECT_EQ(getc(fp), 0x3B);
+		EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), GIFERR_EOF);
+		fclose(fp);
+	}
+}
 
+TEST(GifReadSinBlk, ShortData)
+{
 	Bytes b = {200};
 	b.insert(b.end(), 199, 0x55);
-	fp = open_bytes(b);
-	ASSERT_NE(fp, nullptr);
-	sb = GifReadSinBlk(fp);
-	ASSERT_NE(sb, nullptr);
-	EXPECT_EQ(sb->len, 200);
-	EXPECT_EQ(sb->data, nullptr);
-	free(sb);
-	fclose(fp);
+	for (size_t vbuf : {(size_t)0, (size_t)16}) {
+		SCOPED_TRACE(vbuf);
+		FILE *fp = open_bytes(b);
+		char vb[16];
+		ASSERT_NE(fp, nullptr);
+		if (vbuf != 0)
+			setvbuf(fp, vb, _IOFBF, vbuf);
+		uint8_t buf[255];
+		GifSinBlk sb = {-1, buf};
+		EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), 0);
+		EXPECT_EQ(sb.len, 200);
+		EXPECT_EQ(sb.data, nullptr);
+		fclose(fp);
+	}
 }
 
 } // namespace

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: ISC
+/* giflzw.cpp: the counting LZW decoder. A code's string is never built:
+ * the pixels it yields are its length, and a new entry is one longer than
+ * the string of the code before it, so the table holds lengths only. */
+#include "giflzw.h"
+
+void
+GifInitLzw(GifLzw *lz, int size, int64_t pixels)
+{
+	unsigned i;
+
+	lz->want = pixels;
+	lz->got = 0;
+	lz->result = 0;
+	lz->size = (int16_t)size;
+	lz->code = 0;
+	lz->next = 0;
+	lz->acc = 0;
+	lz->nbits = 0;
+	if (size < 2 || size > 11) {
+		lz->result = GIFERR_CODESIZE;
+		return;
+	}
+	lz->clear = (uint16_t)(1u << size);
+	lz->avail = (uint16_t)(lz->clear + 2);
+	lz->prev = GIFLZW_CODES;
+	lz->width = (int16_t)(size + 1);
+	/* Entries above the end code are written before they can be read. */
+	for (i = 0; i < lz->clear; i++)
+		lz->len[i] = 1;
+	if (pixels <= 0)
+		lz->result = GIF_LZW;
+}
+
+/* The state lives in locals while the bytes last and goes back into the
+ * record when they run out or the result is decided. */
+void
+GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
+{
+	const uint8_t *e = p + n;
+	uint16_t *len = lz->len;
+	const unsigned clear = lz->clear;
+	const int64_t want = lz->want;
+	unsigned avail = lz->avail, prev = lz->prev, code = 0;
+	int width = lz->width, nbits = lz->nbits;
+	uint32_t acc = lz->acc, mask = (1u << width) - 1;
+	int64_t got = lz->got;
+
+	if (lz->result != 0)
+		return;
+	for (;;) {
+		while (nbits < width) {
+			if (p == e)
+				goto out;
+			acc |= (uint32_t)*p++ << nbits;
+			nbits += 8;
+		}
+		code = acc & mask;
+		acc >>= width;
+		nbits -= width;
+		if (code - clear <= 1u) {
+			if (code != clear) {
+				lz->result = GIFERR_EOI;
+				break;
+			}
+			avail = clear + 2;
+			width = lz->size + 1;
+			mask = (1u << width) - 1;
+			prev = GIFLZW_CODES;
+			continue;
+		}
+		if (prev == GIFLZW_CODES) {
+			if (code > clear) {
+				lz->result = GIFERR_ROOT;
+				break;
+			}
+			got++;
+		} else {
+			if (code > avail) {
+				lz->result = GIFERR_CODE;
+				break;
+			}
+			/* A full table stops growing; its codes stay valid. */
+			if (avail < GIFLZW_CODES) {
+				len[avail] = (uint16_t)(len[prev] + 1);
+				if (++avail == 1u << width && width < 12) {
+					width++;
+					mask = (1u << width) - 1;
+				}
+			}
+			got += len[code];
+		}
+		prev = code;
+		if (got >= want) {
+			lz->result = GIF_LZW;
+			break;
+		}
+	}
+	lz->code = (uint16_t)code;
+	lz->next = (uint16_t)avail;
+out:
+	lz->got = got;
+	lz->avail = (uint16_t)avail;
+	lz->prev = (uint16_t)prev;
+	lz->width = (int16_t)width;
+	lz->nbits = (int16_t)nbits;
+	lz->acc = acc;
+}
+
+int
+GifEndLzw(GifLzw *lz)
+{
+	if (lz->result == 0)
+		lz->result = GIFERR_SHORT;
+	return lz->result;
+}
