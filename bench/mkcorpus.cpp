@@ -5,6 +5,7 @@
  * count and size by it, for a quick run that only checks the benchmark. */
 #include "gifgen.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -56,6 +57,28 @@ biggif(const std::string &path, unsigned long long size)
 	return fclose(fp) == 0;
 }
 
+/* A GIF of side x side pixels of 256-color noise, compressed as an
+ * encoder does it: the decoder's hardest case, every code near 12 bits. */
+static bool
+noisegif(const std::string &path, unsigned side)
+{
+	Bytes b, px((size_t)side * side);
+	uint32_t x = 2463534242u;
+
+	for (unsigned char &p : px) {
+		x ^= x << 13;
+		x ^= x >> 17;
+		x ^= x << 5;
+		p = (unsigned char)(x >> 24);
+	}
+	gifgen::sdesc(b, side, side, 0xF7);
+	gifgen::colmap(b, 256);
+	gifgen::idesc(b, 0, 0, side, side, 0x07);
+	gifgen::compress(b, 8, px);
+	gifgen::term(b);
+	return gifgen::save(path, b);
+}
+
 static bool
 tinydir(const std::string &dir, unsigned n)
 {
@@ -93,6 +116,8 @@ main(int argc, char **argv)
 	ok = ok && biggif(dir + "/big1.gif", (1ull << 20) / scale) &&
 	     biggif(dir + "/big64.gif", (64ull << 20) / scale) &&
 	     biggif(dir + "/big512.gif", (512ull << 20) / scale);
+	ok = ok && noisegif(dir + "/noise1m.gif", 1000 / (unsigned)(scale > 10 ? 10 : 1)) &&
+	     noisegif(dir + "/noise16m.gif", 4000 / (unsigned)(scale > 10 ? 10 : 1));
 	for (unsigned n : {1000u, 10000u, 100000u, 200000u})
 		ok = ok && tinydir(dir + "/n" + std::to_string(n),
 		                   (unsigned)(n / scale));

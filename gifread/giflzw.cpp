@@ -43,19 +43,35 @@ GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
 	const int64_t want = lz->want;
 	unsigned avail = lz->avail, prev = lz->prev, code = 0;
 	int width = lz->width, nbits = lz->nbits;
-	uint32_t acc = lz->acc, mask = (1u << width) - 1;
+	uint64_t acc = lz->acc;
+	uint32_t mask = (1u << width) - 1;
+	/* The count of entries at which the codes widen; none at 12 bits. */
+	unsigned limit = width < 12 ? 1u << width : GIFLZW_CODES + 1;
 	int64_t got = lz->got;
 
 	if (lz->result != 0)
 		return;
 	for (;;) {
-		while (nbits < width) {
-			if (p == e)
-				goto out;
-			acc |= (uint32_t)*p++ << nbits;
-			nbits += 8;
+		/* Four bytes at a time where they are there: three codes or
+		 * more per refill. */
+		if (nbits < width) {
+			if (e - p >= 4) {
+				acc |= (uint64_t)(p[0] | (uint32_t)p[1] << 8 |
+				                  (uint32_t)p[2] << 16 |
+				                  (uint32_t)p[3] << 24)
+				       << nbits;
+				p += 4;
+				nbits += 32;
+			} else {
+				do {
+					if (p == e)
+						goto out;
+					acc |= (uint64_t)*p++ << nbits;
+					nbits += 8;
+				} while (nbits < width);
+			}
 		}
-		code = acc & mask;
+		code = (unsigned)acc & mask;
 		acc >>= width;
 		nbits -= width;
 		if (code - clear <= 1u) {
@@ -66,6 +82,7 @@ GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
 			avail = clear + 2;
 			width = lz->size + 1;
 			mask = (1u << width) - 1;
+			limit = width < 12 ? 1u << width : GIFLZW_CODES + 1;
 			prev = GIFLZW_CODES;
 			continue;
 		}
@@ -83,9 +100,11 @@ GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
 			/* A full table stops growing; its codes stay valid. */
 			if (avail < GIFLZW_CODES) {
 				len[avail] = (uint16_t)(len[prev] + 1);
-				if (++avail == 1u << width && width < 12) {
+				if (++avail == limit) {
 					width++;
 					mask = (1u << width) - 1;
+					limit = width < 12 ? limit << 1
+					                   : GIFLZW_CODES + 1;
 				}
 			}
 			got += len[code];

@@ -39,7 +39,7 @@ struct GifLzw {
 	uint16_t prev;   /* the code before, GIFLZW_CODES after a clear */
 	int16_t width;   /* bits of the next code */
 	int16_t nbits;   /* bits held in acc */
-	uint32_t acc;    /* bits read and not yet taken, lowest first */
+	uint64_t acc;    /* bits read and not yet taken, lowest first */
 	uint16_t len[GIFLZW_CODES]; /* pixels of the string of each code */
 };
 
