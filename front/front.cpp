@@ -181,7 +181,9 @@ constexpr int WALK_DATA = 6;  /* image data cut short */
 /* What -t finds in one file: the first fault in stream order. */
 struct Check {
 	int fault;  /* 0 while whole, then a WALK_ or a decoder's GIFERR_ code */
-	int images; /* images met so far: the faulty one's number */
+	int images; /* images met so far */
+	int at;     /* the faulty image's number, or the images before a
+	               fault outside an image */
 	GifLzw lz;  /* decoder of the current image; of the faulty one after */
 };
 
@@ -203,8 +205,10 @@ say(const char *fmt, ...)
 static void
 fault(Check *ck, int what)
 {
-	if (ck != nullptr && ck->fault == 0)
+	if (ck != nullptr && ck->fault == 0) {
 		ck->fault = what;
+		ck->at = ck->images;
+	}
 }
 
 /* The pixels an image's data must yield. A width or height of 0 counts
@@ -228,9 +232,9 @@ checkblock(FILE *fp, const GifIdesc *id, GifBlock *bk, Check *ck)
 	r = GifDecodeBlock(fp, bk, &ck->lz, pixels(id));
 	lzr = r == GIF_BLOCK ? GifEndLzw(&ck->lz) : ck->lz.result;
 	if (lzr < 0)
-		ck->fault = lzr;
+		fault(ck, lzr);
 	else if (r != GIF_BLOCK)
-		ck->fault = WALK_DATA;
+		fault(ck, WALK_DATA);
 	return r;
 }
 
@@ -340,28 +344,28 @@ damage(const char *path, const Check *ck)
 		printf(": ERROR READING GLOBAL COLOR MAP\n");
 		return;
 	case WALK_EOF:
-		printf(" AFTER %d IMAGES: UNEXPECTED EOF\n", ck->images);
+		printf(" AFTER %d IMAGES: UNEXPECTED EOF\n", ck->at);
 		return;
 	case WALK_EXT:
 		printf(" AFTER %d IMAGES: ERROR IN EXTENSION BLOCK\n",
-		       ck->images);
+		       ck->at);
 		return;
 	case WALK_IDESC:
-		printf(" IMAGE %d: ERROR IN IMAGE DESCRIPTOR\n", ck->images);
+		printf(" IMAGE %d: ERROR IN IMAGE DESCRIPTOR\n", ck->at);
 		return;
 	case WALK_LCM:
-		printf(" IMAGE %d: ERROR IN LOCAL COLOR MAP\n", ck->images);
+		printf(" IMAGE %d: ERROR IN LOCAL COLOR MAP\n", ck->at);
 		return;
 	case GIFERR_CODESIZE:
-		printf(" IMAGE %d: CODE SIZE %d OUTSIDE 2 TO 11\n", ck->images,
+		printf(" IMAGE %d: CODE SIZE %d OUTSIDE 2 TO 11\n", ck->at,
 		       lz->size);
 		return;
 	case GIFERR_CODE:
-		printf(" IMAGE %d: CODE %u ABOVE NEXT CODE %u", ck->images,
+		printf(" IMAGE %d: CODE %u ABOVE NEXT CODE %u", ck->at,
 		       lz->code, lz->next);
 		break;
 	case GIFERR_ROOT:
-		printf(" IMAGE %d: CODE %u AFTER CLEAR NOT A ROOT", ck->images,
+		printf(" IMAGE %d: CODE %u AFTER CLEAR NOT A ROOT", ck->at,
 		       lz->code);
 		break;
 	case GIFERR_EOI:
@@ -375,7 +379,7 @@ damage(const char *path, const Check *ck)
 		break;
 	}
 	if (what != nullptr)
-		printf(" IMAGE %d: %s", ck->images, what);
+		printf(" IMAGE %d: %s", ck->at, what);
 	printf(", %" PRId64 " OF %" PRId64 " PIXELS\n", lz->got, lz->want);
 }
 
@@ -431,6 +435,7 @@ report(FILE *fp, const char *path)
 	}
 	ck.fault = 0;
 	ck.images = 0;
+	ck.at = 0;
 	walk(fp, &sd, colors, size, &ck);
 	if (ck.fault == 0)
 		return;
