@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: ISC
 /* giflzw.cpp: the counting LZW decoder. A code's string is never built:
  * the pixels it yields are its length, and a new entry is one longer than
- * the string of the code before it, so the table holds lengths only. */
+ * the string of the code before it, so the table holds lengths only.
+ *
+ * The first code behind a clear defines no entry. Rather than test for it
+ * on every code, a clear leaves the code before at GIFLZW_CODES, whose
+ * string is empty, and the next entry at the end code's slot, which no
+ * code reads: that first code then defines a harmless entry of length 1
+ * there, and any code above a root fails the table test. */
 #include "giflzw.h"
 
 void
@@ -22,12 +28,13 @@ GifInitLzw(GifLzw *lz, int size, int64_t pixels)
 		return;
 	}
 	lz->clear = (uint16_t)(1u << size);
-	lz->avail = (uint16_t)(lz->clear + 2);
+	lz->avail = (uint16_t)(lz->clear + 1);
 	lz->prev = GIFLZW_CODES;
 	lz->width = (int16_t)(size + 1);
 	/* Entries above the end code are written before they can be read. */
 	for (i = 0; i < lz->clear; i++)
 		lz->len[i] = 1;
+	lz->len[GIFLZW_CODES] = 0;
 	if (pixels <= 0)
 		lz->result = GIF_LZW;
 }
@@ -40,14 +47,13 @@ GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
 	const uint8_t *e = p + n;
 	uint16_t *len = lz->len;
 	const unsigned clear = lz->clear;
-	const int64_t want = lz->want;
 	unsigned avail = lz->avail, prev = lz->prev, code = 0;
 	int width = lz->width, nbits = lz->nbits;
 	uint64_t acc = lz->acc;
 	uint32_t mask = (1u << width) - 1;
 	/* The count of entries at which the codes widen; none at 12 bits. */
 	unsigned limit = width < 12 ? 1u << width : GIFLZW_CODES + 1;
-	int64_t got = lz->got;
+	int64_t left = lz->want - lz->got;
 
 	if (lz->result != 0)
 		return;
@@ -79,46 +85,38 @@ GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
 				lz->result = GIFERR_EOI;
 				break;
 			}
-			avail = clear + 2;
+			avail = clear + 1;
 			width = lz->size + 1;
 			mask = (1u << width) - 1;
 			limit = width < 12 ? 1u << width : GIFLZW_CODES + 1;
 			prev = GIFLZW_CODES;
 			continue;
 		}
-		if (prev == GIFLZW_CODES) {
-			if (code > clear) {
-				lz->result = GIFERR_ROOT;
-				break;
+		/* Behind a clear only a root passes: avail is clear + 1. */
+		if (code > avail) {
+			lz->result = prev == GIFLZW_CODES ? GIFERR_ROOT
+			                                  : GIFERR_CODE;
+			break;
+		}
+		/* A full table stops growing; its codes stay valid. */
+		if (avail < GIFLZW_CODES) {
+			len[avail] = (uint16_t)(len[prev] + 1);
+			if (++avail == limit) {
+				width++;
+				mask = (1u << width) - 1;
+				limit = width < 12 ? limit << 1 : GIFLZW_CODES + 1;
 			}
-			got++;
-		} else {
-			if (code > avail) {
-				lz->result = GIFERR_CODE;
-				break;
-			}
-			/* A full table stops growing; its codes stay valid. */
-			if (avail < GIFLZW_CODES) {
-				len[avail] = (uint16_t)(len[prev] + 1);
-				if (++avail == limit) {
-					width++;
-					mask = (1u << width) - 1;
-					limit = width < 12 ? limit << 1
-					                   : GIFLZW_CODES + 1;
-				}
-			}
-			got += len[code];
 		}
 		prev = code;
-		if (got >= want) {
+		if ((left -= len[code]) <= 0) {
 			lz->result = GIF_LZW;
 			break;
 		}
 	}
 	lz->code = (uint16_t)code;
-	lz->next = (uint16_t)avail;
+	lz->next = (uint16_t)(lz->result == GIFERR_ROOT ? clear + 2 : avail);
 out:
-	lz->got = got;
+	lz->got = lz->want - left;
 	lz->avail = (uint16_t)avail;
 	lz->prev = (uint16_t)prev;
 	lz->width = (int16_t)width;
