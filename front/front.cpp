@@ -446,8 +446,8 @@ report(FILE *fp, const char *path)
 }
 
 /* The stream buffers. The header needs its 13 bytes and nothing more, so
- * that a file is never read past them without -l; the walk reads the
- * whole file, and a large buffer keeps its system calls few. */
+ * that a file is never read past them without -l or -t; the walk reads
+ * the whole file, and a large buffer keeps its system calls few. */
 static char headbuf[HEADSIZE];
 static char walkbuf[WALKBUF];
 

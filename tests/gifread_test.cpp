@@ -328,18 +328,35 @@ TEST(GifReadBlock, Cases)
 	}
 }
 
+/* The bytes as a stream with a buffer of vbuf bytes in vb, or of the
+ * library's own size for 0; the buffer is set before the first read. */
+FILE *
+open_sized(const Bytes &b, char *vb, size_t vbuf)
+{
+	FILE *fp = open_bytes(b);
+
+	if (fp != nullptr && vbuf != 0)
+		setvbuf(fp, vb, _IOFBF, vbuf);
+	return fp;
+}
+
 /* A sub-block the stream's buffer holds whole is read in place; one that
  * reaches past the buffer is copied into the caller's buffer. Either way
  * the data is the sub-block's, and the stream stands behind it. */
 TEST(GifReadSinBlk, InPlaceOrCopied)
 {
-	for (size_t vbuf : {(size_t)0, (size_t)4}) {
-		SCOPED_TRACE(vbuf);
-		FILE *fp = open_bytes({0x00, 0x03, 'a', 'b', 'c', 0x3B});
+	/* A buffer of 4 bytes holds the counts and two data bytes, one of 5
+	 * the counts and the whole data. */
+	const struct {
+		size_t vbuf;
+		bool copied;
+	} cases[] = {{0, false}, {4, true}, {5, false}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.vbuf);
 		char vb[16];
+		FILE *fp =
+		    open_sized({0x00, 0x03, 'a', 'b', 'c', 0x3B}, vb, c.vbuf);
 		ASSERT_NE(fp, nullptr);
-		if (vbuf != 0)
-			setvbuf(fp, vb, _IOFBF, vbuf);
 		uint8_t buf[255];
 		GifSinBlk sb = {-1, nullptr};
 		EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), 0);
@@ -349,8 +366,7 @@ TEST(GifReadSinBlk, InPlaceOrCopied)
 		EXPECT_EQ(sb.len, 3);
 		ASSERT_NE(sb.data, nullptr);
 		EXPECT_EQ(Bytes(sb.data, sb.data + 3), text("abc"));
-		/* Four bytes of buffer hold the count and two data bytes. */
-		EXPECT_EQ(sb.data == buf, vbuf != 0);
+		EXPECT_EQ(sb.data == buf, c.copied);
 		EXPECT_EQ(getc(fp), 0x3B);
 		EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), GIFERR_EOF);
 		fclose(fp);
@@ -363,11 +379,9 @@ TEST(GifReadSinBlk, ShortData)
 	b.insert(b.end(), 199, 0x55);
 	for (size_t vbuf : {(size_t)0, (size_t)16}) {
 		SCOPED_TRACE(vbuf);
-		FILE *fp = open_bytes(b);
 		char vb[16];
+		FILE *fp = open_sized(b, vb, vbuf);
 		ASSERT_NE(fp, nullptr);
-		if (vbuf != 0)
-			setvbuf(fp, vb, _IOFBF, vbuf);
 		uint8_t buf[255];
 		GifSinBlk sb = {-1, buf};
 		EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), 0);
