@@ -98,6 +98,7 @@ main(int argc, char **argv)
 {
 	std::string dir;
 	unsigned long scale;
+	unsigned side;
 	bool ok = true;
 
 	if (argc < 2 || argc > 3) {
@@ -116,8 +117,11 @@ main(int argc, char **argv)
 	ok = ok && biggif(dir + "/big1.gif", (1ull << 20) / scale) &&
 	     biggif(dir + "/big64.gif", (64ull << 20) / scale) &&
 	     biggif(dir + "/big512.gif", (512ull << 20) / scale);
-	ok = ok && noisegif(dir + "/noise1m.gif", 1000 / (unsigned)(scale > 10 ? 10 : 1)) &&
-	     noisegif(dir + "/noise16m.gif", 4000 / (unsigned)(scale > 10 ? 10 : 1));
+	/* The noise images of 1 and 16 megapixels, a hundred times smaller
+	 * for a quick run. */
+	side = scale > 10 ? 10 : 1;
+	ok = ok && noisegif(dir + "/noise1m.gif", 1000 / side) &&
+	     noisegif(dir + "/noise16m.gif", 4000 / side);
 	for (unsigned n : {1000u, 10000u, 100000u, 200000u})
 		ok = ok && tinydir(dir + "/n" + std::to_string(n),
 		                   (unsigned)(n / scale));

@@ -320,7 +320,8 @@ walk(FILE *fp, const GifSdesc *sd, int16_t colors, int64_t size, Check *ck)
 			say("%sGIF terminator\n", indent);
 			return;
 		case GIF_TERMX:
-			say("%sGIF terminator and %" PRId64 " extra characters\n",
+			say("%sGIF terminator and %" PRId64
+			    " extra characters\n",
 			    indent, size - dos::ftell(fp) + 1);
 			return;
 		default:
@@ -347,8 +348,7 @@ damage(const char *path, const Check *ck)
 		printf(" AFTER %d IMAGES: UNEXPECTED EOF\n", ck->at);
 		return;
 	case WALK_EXT:
-		printf(" AFTER %d IMAGES: ERROR IN EXTENSION BLOCK\n",
-		       ck->at);
+		printf(" AFTER %d IMAGES: ERROR IN EXTENSION BLOCK\n", ck->at);
 		return;
 	case WALK_IDESC:
 		printf(" IMAGE %d: ERROR IN IMAGE DESCRIPTOR\n", ck->at);

@@ -94,8 +94,8 @@ GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
 		}
 		/* Behind a clear only a root passes: avail is clear + 1. */
 		if (code > avail) {
-			lz->result = prev == GIFLZW_CODES ? GIFERR_ROOT
-			                                  : GIFERR_CODE;
+			lz->result =
+			    prev == GIFLZW_CODES ? GIFERR_ROOT : GIFERR_CODE;
 			break;
 		}
 		/* A full table stops growing; its codes stay valid. */
@@ -104,7 +104,8 @@ GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
 			if (++avail == limit) {
 				width++;
 				mask = (1u << width) - 1;
-				limit = width < 12 ? limit << 1 : GIFLZW_CODES + 1;
+				limit =
+				    width < 12 ? limit << 1 : GIFLZW_CODES + 1;
 			}
 		}
 		prev = code;

@@ -28,19 +28,19 @@ constexpr int GIFLZW_CODES = 4096; /* codes of a 12-bit table */
 
 /* The decoder's state; the caller owns it (no heap), GifInitLzw fills it. */
 struct GifLzw {
-	int64_t want;    /* pixels the image holds */
-	int64_t got;     /* pixels produced so far */
-	int result;      /* 0 while decoding, then GIF_LZW or a GIFERR_ code */
-	int16_t size;    /* the code size byte */
-	uint16_t code;   /* the code that was wrong (GIFERR_CODE, _ROOT) */
-	uint16_t next;   /* the next code to be defined when it was read */
-	uint16_t clear;  /* clear code, 1 << size; the end code is clear + 1 */
-	uint16_t avail;  /* next code to be defined; clear + 1 (the end
-	                    code's slot) before the first code behind a clear */
-	uint16_t prev;   /* the code before, GIFLZW_CODES after a clear */
-	int16_t width;   /* bits of the next code */
-	int16_t nbits;   /* bits held in acc */
-	uint64_t acc;    /* bits read and not yet taken, lowest first */
+	int64_t want;   /* pixels the image holds */
+	int64_t got;    /* pixels produced so far */
+	int result;     /* 0 while decoding, then GIF_LZW or a GIFERR_ code */
+	int16_t size;   /* the code size byte */
+	uint16_t code;  /* the code that was wrong (GIFERR_CODE, _ROOT) */
+	uint16_t next;  /* the next code to be defined when it was read */
+	uint16_t clear; /* clear code, 1 << size; the end code is clear + 1 */
+	uint16_t avail; /* next code to be defined; clear + 1 (the end
+	                   code's slot) before the first code behind a clear */
+	uint16_t prev;  /* the code before, GIFLZW_CODES after a clear */
+	int16_t width;  /* bits of the next code */
+	int16_t nbits;  /* bits held in acc */
+	uint64_t acc;   /* bits read and not yet taken, lowest first */
 	uint16_t len[GIFLZW_CODES + 1]; /* pixels of the string of each code;
 	                                   the last, of no code, is empty */
 };

@@ -1487,8 +1487,8 @@ const CheckCase kCheckCases[] = {
      cat({kMap, kWhole, piece(gifgen::ext, 254, {5}), img(compressed(16)),
           kTerm}),
      nullptr},
-    {"no end code after the last pixel", cat({kMap, img(raster(2, kNoEnd)), kTerm}),
-     nullptr},
+    {"no end code after the last pixel",
+     cat({kMap, img(raster(2, kNoEnd)), kTerm}), nullptr},
     {"codes and bytes after the last pixel",
      cat({kMap,
           img(raster(2, cat({kNoEnd, codes(2, {15, 15, 5}), Bytes(9, 0xFF)}))),
@@ -1496,13 +1496,12 @@ const CheckCase kCheckCases[] = {
      nullptr},
     {"a full table without a clear",
      cat({kMap, img(noise(10000, true), 100, 100), kTerm}), nullptr},
-    {"a full table cleared", cat({kMap, img(noise(10000, false), 100, 100), kTerm}),
-     nullptr},
+    {"a full table cleared",
+     cat({kMap, img(noise(10000, false), 100, 100), kTerm}), nullptr},
     {"outside the screen, interlaced",
      cat({kMap, img(literal(16), 4, 4, 0x40, 65000, 200), kTerm}), nullptr},
     {"code sizes 9 and 11",
-     cat({kMap, img(compressed(16, 9)), img(literal(16, 11)), kTerm}),
-     nullptr},
+     cat({kMap, img(compressed(16, 9)), img(literal(16, 11)), kTerm}), nullptr},
     {"zero-sized images hold one row or column",
      cat({kMap, img(compressed(1), 0, 0), img(compressed(3), 3, 0),
           img(compressed(5), 0, 5), kTerm}),
@@ -1515,7 +1514,8 @@ const CheckCase kCheckCases[] = {
      " IMAGE 1: DATA ENDS, 5 OF 16 PIXELS"},
     {"end code", cat({kMap, img(literal(10)), kTerm}),
      " IMAGE 1: END CODE, 10 OF 16 PIXELS"},
-    {"code above the next", cat({kMap, img(raster(2, codes(2, {4, 1, 7}))), kTerm}),
+    {"code above the next",
+     cat({kMap, img(raster(2, codes(2, {4, 1, 7}))), kTerm}),
      " IMAGE 1: CODE 7 ABOVE NEXT CODE 6, 1 OF 16 PIXELS"},
     {"not a root after a clear",
      cat({kMap, img(raster(2, codes(2, {4, 1, 4, 6}))), kTerm}),
@@ -1569,8 +1569,8 @@ class Check : public Tavro
 	{
 		return d == nullptr
 		           ? ""
-		           : std::string("   T.GIF                : DAMAGED") + d +
-		                 "\n";
+		           : std::string("   T.GIF                : DAMAGED") +
+		                 d + "\n";
 	}
 };
 
@@ -1603,20 +1603,24 @@ TEST_F(Check, DamageLines)
 TEST_F(Check, WalkWithDamage)
 {
 	Bytes b = cat({header(64, 48, 0xB3), kMap, kWhole,
-	               piece(gifgen::ext, 254, {5}), img(literal(10), 4, 4, 0x40),
-	               kWhole, kTerm, Bytes{0}});
+	               piece(gifgen::ext, 254, {5}),
+	               img(literal(10), 4, 4, 0x40), kWhole, kTerm, Bytes{0}});
 	put("T.GIF", b);
-	expect({"-t", "-l", "T.GIF"},
-	       summary(b, true) +
-	           "        GS       10BY     1BL C2    4 x    4 @  16    0L    0T\n"
-	           "        Extension: func 254         5BY     1BL\n"
-	           "        GI        6BY     1BL C2    4 x    4 @  16    0L    0T\n"
-	           "        GS       10BY     1BL C2    4 x    4 @  16    0L    0T\n"
-	           "        GIF terminator and 1 extra characters\n"
-	           "   T.GIF                : DAMAGED IMAGE 2: END CODE, 10 OF 16 "
-	           "PIXELS\n" +
-	           kSep,
-	       1);
+	expect(
+	    {"-t", "-l", "T.GIF"},
+	    summary(b, true) +
+	        "        GS       10BY     1BL C2    4 x    4 @  16    0L    "
+	        "0T\n"
+	        "        Extension: func 254         5BY     1BL\n"
+	        "        GI        6BY     1BL C2    4 x    4 @  16    0L    "
+	        "0T\n"
+	        "        GS       10BY     1BL C2    4 x    4 @  16    0L    "
+	        "0T\n"
+	        "        GIF terminator and 1 extra characters\n"
+	        "   T.GIF                : DAMAGED IMAGE 2: END CODE, 10 OF 16 "
+	        "PIXELS\n" +
+	        kSep,
+	    1);
 }
 
 /* Only the selected files are checked, in the listing's order; -t -f
@@ -1663,7 +1667,8 @@ TEST_F(Check, SelectionBeforeChecking)
 	     sa + sb + lb + sc + lc +
 	         "   D.GIF                : NOT A GIF FILE\n"
 	         "   E.TXT                : NOT A GIF FILE\n",
-	     1, TO_FILE},
+	     1,
+	     TO_FILE},
 	    {{"-t", "-9"}, sa + sb + lb + sc + lc + sd + ld, 1, TO_FILE},
 	    {{"-t", "-c16"}, sa + sb + lb, 1, TO_FILE},
 	    {{"-t", "-c2"}, sc + lc, 1, TO_FILE},
@@ -1690,9 +1695,9 @@ TEST_F(Check, StatusesOverDamage)
 {
 	put("B.GIF", cat({header(64, 48, 0xB3), kMap, img(literal(3)), kTerm}));
 	expect({"-t", "-x", "B.GIF"}, kUsage, 3);
-	Outcome o = run_in(t.path, "/bin/sh",
-	                   {"-c", "exec '" + program(TAVRO_BIN) +
-	                              "' -t B.GIF > /dev/full"});
+	Outcome o = run_in(
+	    t.path, "/bin/sh",
+	    {"-c", "exec '" + program(TAVRO_BIN) + "' -t B.GIF > /dev/full"});
 	EXPECT_EQ(o.err, "ERROR WRITING STDOUT\n");
 	EXPECT_EQ(o.status, 5);
 }

@@ -38,37 +38,51 @@ decoded(const Bytes &b, int64_t want, int64_t *got)
 	return GifEndLzw(&lz);
 }
 
+/* n pixels below 1 << bits: runs, with a random pixel every seventh. */
+Bytes
+pattern(unsigned n, unsigned bits)
+{
+	Bytes px;
+	unsigned seed = 12345;
+
+	for (unsigned i = 0; i < n; i++) {
+		seed = seed * 1103515245u + 12345u;
+		px.push_back((unsigned char)((i % 7 == 0 ? seed >> 16 : i / 9) %
+		                             (1u << bits)));
+	}
+	return px;
+}
+
 /* Each encoding decodes to exactly its pixels, and its end code stands
  * right behind the last of them: a decoder that wants one pixel more meets
- * the end code. Noise fills the table, which is cleared or kept full. */
+ * the end code. Long runs of noise fill the table, which is cleared or
+ * kept full. */
 TEST(GifGen, LzwRoundTrip)
 {
-	for (int how = 0; how < 3; how++)
+	const char *how[] = {"literal", "compressed", "full table kept"};
+
+	for (int k = 0; k < 3; k++)
 		for (unsigned bits = 1; bits <= 8; bits++)
 			for (unsigned n :
 			     {0u, 1u, 2u, 3u, 254u, 255u, 5000u, 70000u}) {
 				SCOPED_TRACE(testing::Message()
-				             << "encoding " << how << ", " << bits
+				             << how[k] << ", " << bits
 				             << " bits, " << n << " pixels");
-				Bytes px, enc;
-				unsigned seed = 12345;
-				for (unsigned i = 0; i < n; i++) {
-					seed = seed * 1103515245u + 12345u;
-					px.push_back((unsigned char)(
-					    (i % 7 == 0 ? seed >> 16 : i / 9) %
-					    (1u << bits)));
-				}
+				Bytes px = pattern(n, bits), enc;
 				unsigned code = bits < 2 ? 2 : bits;
-				if (how == 0)
+				int64_t got;
+
+				if (k == 0)
 					gifgen::lzw(enc, code, px);
 				else
-					gifgen::compress(enc, code, px, how == 2);
-				int64_t got;
+					gifgen::compress(enc, code, px, k == 2);
 				if (n > 0) {
-					EXPECT_EQ(decoded(enc, n, &got), GIF_LZW);
+					EXPECT_EQ(decoded(enc, n, &got),
+					          GIF_LZW);
 					EXPECT_EQ(got, n);
 				}
-				EXPECT_EQ(decoded(enc, n + 1, &got), GIFERR_EOI);
+				EXPECT_EQ(decoded(enc, n + 1, &got),
+				          GIFERR_EOI);
 				EXPECT_EQ(got, n);
 			}
 }

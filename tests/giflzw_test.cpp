@@ -19,11 +19,11 @@ constexpr unsigned C = 4, E = 5;
 
 struct LzwCase {
 	const char *what;
-	int size;       /* code size byte */
-	Bytes data;     /* the image's data, sub-blocks joined */
-	int64_t want;   /* pixels of the image */
-	int result;     /* GifEndLzw */
-	int64_t got;    /* pixels the data gave */
+	int size;          /* code size byte */
+	Bytes data;        /* the image's data, sub-blocks joined */
+	int64_t want;      /* pixels of the image */
+	int result;        /* GifEndLzw */
+	int64_t got;       /* pixels the data gave */
 	unsigned code = 0; /* the code at fault (GIFERR_CODE, _ROOT) */
 	unsigned next = 0; /* the next code then */
 };
@@ -36,33 +36,32 @@ const LzwCase kLzwCases[] = {
     {"the next code, defined as it is read", 2, codes(2, {C, 1, 6, 7, E}), 6,
      GIF_LZW, 6},
     /* 6 = 0 1, 7 = 1 0; the entry after 7 takes codes to 4 bits. */
-    {"table codes and a wider code", 2,
-     codes(2, {C, 0, 1, 0, 6, 7, 8, E}), 9, GIF_LZW, 9},
+    {"table codes and a wider code", 2, codes(2, {C, 0, 1, 0, 6, 7, 8, E}), 9,
+     GIF_LZW, 9},
     {"a clear narrows the codes again", 2,
      codes(2, {C, 0, 1, 0, 6, C, 3, 6, 3, E}), 8, GIF_LZW, 8},
     {"code size 9", 9, codes(9, {512, 511, 0, 514, 513}), 4, GIF_LZW, 4},
     {"code size 11", 11, codes(11, {2048, 7, 7, 2050, 2049}), 4, GIF_LZW, 4},
     /* Accepted oddities: nothing behind the last pixel is read. */
-    {"no end code after the last pixel", 2, codes(2, {C, 1, 2}), 2, GIF_LZW,
-     2},
+    {"no end code after the last pixel", 2, codes(2, {C, 1, 2}), 2, GIF_LZW, 2},
     {"codes after the last pixel", 2, codes(2, {C, 1, 2, 3, 99, 4000}), 2,
      GIF_LZW, 2},
-    {"the last code gives more than the image holds", 2,
-     codes(2, {C, 1, 6, 7}), 5, GIF_LZW, 6},
+    {"the last code gives more than the image holds", 2, codes(2, {C, 1, 6, 7}),
+     5, GIF_LZW, 6},
     /* Damage. */
     {"no data", 2, {}, 4, GIFERR_SHORT, 0},
     /* The zero bits that fill the last byte are two codes 0 more. */
-    {"data ends before the last pixel", 2, codes(2, {C, 1, 2}), 5,
-     GIFERR_SHORT, 4},
+    {"data ends before the last pixel", 2, codes(2, {C, 1, 2}), 5, GIFERR_SHORT,
+     4},
     {"end code before the last pixel", 2, codes(2, {C, 1, 2, E, 3}), 3,
      GIFERR_EOI, 2},
     {"end code right after a clear", 2, codes(2, {C, E}), 1, GIFERR_EOI, 0},
-    {"a code above the next one", 2, codes(2, {C, 1, 7}), 9, GIFERR_CODE, 1,
-     7, 6},
+    {"a code above the next one", 2, codes(2, {C, 1, 7}), 9, GIFERR_CODE, 1, 7,
+     6},
     {"first code after a clear not a root", 2, codes(2, {C, 1, 2, C, 6}), 9,
      GIFERR_ROOT, 2, 6, 6},
-    {"first code of the stream not a root", 2, codes(2, {7, 1}), 9,
-     GIFERR_ROOT, 0, 7, 6},
+    {"first code of the stream not a root", 2, codes(2, {7, 1}), 9, GIFERR_ROOT,
+     0, 7, 6},
     {"code size 12", 12, codes(11, {2048, 7, 2049}), 1, GIFERR_CODESIZE, 0},
     {"code size 1", 1, codes(2, {C, 1, E}), 1, GIFERR_CODESIZE, 0},
     {"code size 0", 0, codes(2, {C, 1, E}), 1, GIFERR_CODESIZE, 0},
@@ -86,7 +85,8 @@ TEST(GifLzw, Cases)
 			EXPECT_EQ(lz.got, c.got);
 			EXPECT_EQ(lz.want, c.want);
 			EXPECT_EQ(lz.size, c.size);
-			if (c.result == GIFERR_CODE || c.result == GIFERR_ROOT) {
+			if (c.result == GIFERR_CODE ||
+			    c.result == GIFERR_ROOT) {
 				EXPECT_EQ(lz.code, c.code);
 				EXPECT_EQ(lz.next, c.next);
 			}
@@ -147,7 +147,7 @@ struct BlockCase {
 	int r;          /* GifDecodeBlock */
 	int64_t blocks; /* when GIF_BLOCK */
 	int64_t bytes_;
-	int lzw;        /* GifEndLzw after GIF_BLOCK, else the result so far */
+	int lzw; /* GifEndLzw after GIF_BLOCK, else the result so far */
 	int64_t got;
 };
 
@@ -181,19 +181,19 @@ image_data(size_t n, const std::vector<unsigned> &counts)
 const Bytes kData = image_data(600, {1, 2, 255, 255});
 
 const BlockCase kBlockCases[] = {
-    {"whole, codes across sub-blocks", kData, 600, GIF_BLOCK, 4, 513,
-     GIF_LZW, 600},
-    {"the data holds fewer pixels", kData, 601, GIF_BLOCK, 4, 513,
-     GIFERR_EOI, 600},
-    {"chain cut before the last pixel", Bytes(kData.begin(), kData.begin() + 12),
-     600, GIFERR_EOF, 0, 0, 0, -1},
-    {"chain cut after the last pixel", dropped(kData, 100), 600, GIFERR_EOF,
-     0, 0, GIF_LZW, 600},
-    {"chain without its end", dropped(kData, 1), 600, GIFERR_EOF, 0, 0,
-     GIF_LZW, 600},
+    {"whole, codes across sub-blocks", kData, 600, GIF_BLOCK, 4, 513, GIF_LZW,
+     600},
+    {"the data holds fewer pixels", kData, 601, GIF_BLOCK, 4, 513, GIFERR_EOI,
+     600},
+    {"chain cut before the last pixel",
+     Bytes(kData.begin(), kData.begin() + 12), 600, GIFERR_EOF, 0, 0, 0, -1},
+    {"chain cut after the last pixel", dropped(kData, 100), 600, GIFERR_EOF, 0,
+     0, GIF_LZW, 600},
+    {"chain without its end", dropped(kData, 1), 600, GIFERR_EOF, 0, 0, GIF_LZW,
+     600},
     {"no code size byte", {}, 600, GIFERR_EOF, 0, 0, 0, 0},
-    {"bad code size, chain measured", gifgen::piece(gifgen::chain, 12, {3}),
-     1, GIF_BLOCK, 1, 3, GIFERR_CODESIZE, 0},
+    {"bad code size, chain measured", gifgen::piece(gifgen::chain, 12, {3}), 1,
+     GIF_BLOCK, 1, 3, GIFERR_CODESIZE, 0},
 };
 
 TEST(GifDecodeBlock, Cases)
