@@ -1690,6 +1690,27 @@ TEST_F(Check, SelectionBeforeChecking)
 	       sa + "BAD TARGET NONE.GIF\n");
 }
 
+/* Every prefix of a whole file is damaged: cut in a map, a descriptor,
+ * an extension, image data or before the terminator. */
+TEST_F(Check, EveryCutIsDamaged)
+{
+	const Bytes b =
+	    cat({header(64, 48, 0xB3), kMap, img(compressed(16)),
+	         piece(gifgen::ext, 254, {5}), img(literal(16), 4, 4, 0x81),
+	         kTerm});
+	Args args = {"-t", "-f"};
+	std::string want;
+	for (size_t k = 13; k <= b.size(); k++) {
+		std::string name = "C";
+		name += std::to_string(k) + ".GIF";
+		put(name, Bytes(b.begin(), b.begin() + (long)k));
+		args.push_back(name);
+		if (k < b.size())
+			want += name + "\n";
+	}
+	expect(args, want, 1, TO_PIPE);
+}
+
 /* The usage screen and a failed write keep their statuses under -t. */
 TEST_F(Check, StatusesOverDamage)
 {
