@@ -5,7 +5,6 @@
  * count and size by it, for a quick run that only checks the benchmark. */
 #include "gifgen.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,19 +61,12 @@ biggif(const std::string &path, unsigned long long size)
 static bool
 noisegif(const std::string &path, unsigned side)
 {
-	Bytes b, px((size_t)side * side);
-	uint32_t x = 2463534242u;
+	Bytes b;
 
-	for (unsigned char &p : px) {
-		x ^= x << 13;
-		x ^= x >> 17;
-		x ^= x << 5;
-		p = (unsigned char)(x >> 24);
-	}
 	gifgen::sdesc(b, side, side, 0xF7);
 	gifgen::colmap(b, 256);
 	gifgen::idesc(b, 0, 0, side, side, 0x07);
-	gifgen::compress(b, 8, px);
+	gifgen::compress(b, 8, gifgen::noise((size_t)side * side, 2463534242u));
 	gifgen::term(b);
 	return gifgen::save(path, b);
 }

@@ -2,6 +2,7 @@
 /* gifgen.cpp: the GIF87a and GIF89a stream builder. */
 #include "gifgen.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <unordered_map>
 
@@ -310,6 +311,22 @@ image(Bytes &b, unsigned left, unsigned top, unsigned width, unsigned height,
 			px.push_back(
 			    (unsigned char)((x / 4 + y / 4 + phase) % colors));
 	lzw(b, bits < 2 ? 2 : bits, px);
+}
+
+Bytes
+noise(size_t n, unsigned seed)
+{
+	Bytes px(n);
+	uint32_t x = seed != 0 ? seed : 1;
+
+	/* xorshift32: fast, and far from the runs an encoder thrives on. */
+	for (unsigned char &p : px) {
+		x ^= x << 13;
+		x ^= x >> 17;
+		x ^= x << 5;
+		p = (unsigned char)(x >> 24);
+	}
+	return px;
 }
 
 Bytes

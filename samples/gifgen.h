@@ -5,6 +5,7 @@
 #ifndef GIFGEN_H
 #define GIFGEN_H
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
@@ -91,6 +92,9 @@ void compress(Bytes &b, unsigned mincode, const Bytes &pixels,
 /* LZW codes, each packed at the width a decoder reads it, lowest bit
  * first; the codes need not make valid data: codes(2, {4, 1, 7}). */
 Bytes codes(unsigned mincode, const std::vector<unsigned> &list);
+
+/* n pixels of 256-color noise, the same for the same seed. */
+Bytes noise(size_t n, unsigned seed = 1);
 
 /* The parts one after the other. */
 Bytes cat(std::initializer_list<Bytes> parts);

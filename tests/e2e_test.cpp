@@ -1459,13 +1459,7 @@ compressed(size_t n, unsigned size = 2, bool deferred = false)
 Bytes
 noise(size_t n, bool deferred)
 {
-	Bytes px;
-	uint32_t x = 1;
-	for (size_t i = 0; i < n; i++) {
-		x = x * 1103515245u + 12345u;
-		px.push_back((unsigned char)(x >> 16));
-	}
-	return piece(gifgen::compress, 8, px, deferred);
+	return piece(gifgen::compress, 8, gifgen::noise(n), deferred);
 }
 
 const Bytes kWhole = img(literal(16));

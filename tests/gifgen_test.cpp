@@ -42,14 +42,11 @@ decoded(const Bytes &b, int64_t want, int64_t *got)
 Bytes
 pattern(unsigned n, unsigned bits)
 {
-	Bytes px;
-	unsigned seed = 12345;
+	Bytes px = gifgen::noise(n, 12345);
 
-	for (unsigned i = 0; i < n; i++) {
-		seed = seed * 1103515245u + 12345u;
-		px.push_back((unsigned char)((i % 7 == 0 ? seed >> 16 : i / 9) %
-		                             (1u << bits)));
-	}
+	for (unsigned i = 0; i < n; i++)
+		px[i] = (unsigned char)((i % 7 == 0 ? px[i] : i / 9) %
+		                        (1u << bits));
 	return px;
 }
 
