@@ -56,6 +56,21 @@ biggif(const std::string &path, unsigned long long size)
 	return fclose(fp) == 0;
 }
 
+/* A GIF of side x side pixels of 256-color noise, compressed as an
+ * encoder does it: the decoder's hardest case, every code near 12 bits. */
+static bool
+noisegif(const std::string &path, unsigned side)
+{
+	Bytes b;
+
+	gifgen::sdesc(b, side, side, 0xF7);
+	gifgen::colmap(b, 256);
+	gifgen::idesc(b, 0, 0, side, side, 0x07);
+	gifgen::compress(b, 8, gifgen::noise((size_t)side * side, 2463534242u));
+	gifgen::term(b);
+	return gifgen::save(path, b);
+}
+
 static bool
 tinydir(const std::string &dir, unsigned n)
 {
@@ -75,6 +90,7 @@ main(int argc, char **argv)
 {
 	std::string dir;
 	unsigned long scale;
+	unsigned side;
 	bool ok = true;
 
 	if (argc < 2 || argc > 3) {
@@ -93,6 +109,11 @@ main(int argc, char **argv)
 	ok = ok && biggif(dir + "/big1.gif", (1ull << 20) / scale) &&
 	     biggif(dir + "/big64.gif", (64ull << 20) / scale) &&
 	     biggif(dir + "/big512.gif", (512ull << 20) / scale);
+	/* The noise images of 1 and 16 megapixels, a hundred times smaller
+	 * for a quick run. */
+	side = scale > 10 ? 10 : 1;
+	ok = ok && noisegif(dir + "/noise1m.gif", 1000 / side) &&
+	     noisegif(dir + "/noise16m.gif", 4000 / side);
 	for (unsigned n : {1000u, 10000u, 100000u, 200000u})
 		ok = ok && tinydir(dir + "/n" + std::to_string(n),
 		                   (unsigned)(n / scale));

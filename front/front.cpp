@@ -5,9 +5,11 @@
 
 #include "depend.h"
 #include "dos.h"
+#include "giflzw.h"
 #include "gifread.h"
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,7 +44,11 @@ hint89()
 		        passed89);
 }
 
-/* Ends the run. A normal end (status 0) becomes 2 after a read error. A
+/* A selected file was damaged under -t: the run ends with 1, not 0. */
+static int damaged;
+
+/* Ends the run. A normal end (status 0) becomes 2 after a read error,
+ * else 1 when -t found a selected file damaged. A
  * listing that could not be written must not end as a success, so failed
  * writes to the listing's streams turn any status into 5. Writes to the
  * discard device never fail. */
@@ -60,6 +66,8 @@ finish(int status)
 		bad = 1;
 	if (fnout != stdout && (fflush(fnout) != 0 || ferror(fnout)))
 		bad = 1;
+	if (status == 0 && damaged)
+		status = 1;
 	if (bad) {
 		fprintf(stderr, "ERROR WRITING STDOUT\n");
 		status = 5;
@@ -99,6 +107,10 @@ usage()
 	       "QUELTARN\n");
 	printf("                  prints list of matching files on stdout.\n");
 	printf("                  ignores -s and -l flags.\n");
+	printf("     -9           also lists GIF89a files\n");
+	printf("     -t           decodes the images of each file and\n");
+	printf("                  prints a line for each damaged one;\n");
+	printf("                  with -f lists only the damaged files.\n");
 	printf("   Any option may be combined with any other option. "
 	       "However,\n");
 	printf(
@@ -187,6 +199,74 @@ passes(long v, long glo, uint16_t bits, uint16_t gt, uint16_t lt, uint16_t eq)
 	       (!(bits & eq) || v == glo);
 }
 
+/* Faults of a file's structure that -t reports, beside the decoder's
+ * GIFERR_ codes: where the walk stopped at an error line. */
+constexpr int WALK_GCM = 1;   /* global color map cut short */
+constexpr int WALK_EOF = 2;   /* no terminator */
+constexpr int WALK_EXT = 3;   /* extension cut short */
+constexpr int WALK_IDESC = 4; /* image descriptor cut short */
+constexpr int WALK_LCM = 5;   /* local color map cut short */
+constexpr int WALK_DATA = 6;  /* image data cut short */
+
+/* What -t finds in one file: the first fault in stream order. */
+struct Check {
+	int fault;  /* 0 while whole, then a WALK_ or a decoder's GIFERR_ code */
+	int images; /* images met so far */
+	int at;     /* the faulty image's number, or the images before a
+	               fault outside an image */
+	GifLzw lz;  /* decoder of the current image; of the faulty one after */
+};
+
+/* The lines of the analysis appear under -l only; under -t alone the
+ * walk runs without them. */
+[[gnu::format(printf, 1, 2)]] static void
+say(const char *fmt, ...)
+{
+	va_list ap;
+
+	if (!(flags & LONGFLAG))
+		return;
+	va_start(ap, fmt);
+	vprintf(fmt, ap);
+	va_end(ap);
+}
+
+/* Notes a fault of the walk, unless an earlier one was noted. */
+static void
+fault(Check *ck, int what)
+{
+	if (ck != nullptr && ck->fault == 0) {
+		ck->fault = what;
+		ck->at = ck->images;
+	}
+}
+
+/* The pixels an image's data must yield. A width or height of 0 counts
+ * as 1, as the decoders that users rely on take it. */
+static int64_t
+pixels(const GifIdesc *id)
+{
+	return (int64_t)(id->width ? id->width : 1) *
+	       (id->height ? id->height : 1);
+}
+
+/* An image's chain under -t: measured and, up to the file's first fault,
+ * decoded in the same pass. */
+static int
+checkblock(FILE *fp, const GifIdesc *id, GifBlock *bk, Check *ck)
+{
+	int r, lzr;
+
+	if (ck->fault != 0)
+		return GifReadBlock(fp, bk);
+	r = GifDecodeBlock(fp, bk, &ck->lz, pixels(id));
+	lzr = r == GIF_BLOCK ? GifEndLzw(&ck->lz) : ck->lz.result;
+	/* A chain cut short is the walk's fault to note, or a read error. */
+	if (lzr < 0)
+		fault(ck, lzr);
+	return r;
+}
+
 /* A file whose reading failed: its line, in place of any line that would
  * blame the file's structure for what the system could not read. */
 static void
@@ -197,15 +277,19 @@ readerror(const char *path)
 }
 
 /* The line that ends the walk where what had to be read was not there:
- * the walk's own line when the file ends there, the read error line when
- * reading it failed. */
+ * the walk's own line (under -l) and, under -t, the fault it notes when
+ * the file ends there; the read error line when reading it failed, which
+ * blames nothing on the file. */
 static void
-broken(FILE *fp, const char *path, const char *line)
+broken(FILE *fp, const char *path, const char *line, Check *ck, int what)
 {
-	if (ferror(fp))
+	if (ferror(fp)) {
 		readerror(path);
-	else
-		printf("%s%s\n", indent, line);
+		return;
+	}
+	say("%s%s\n", indent, line);
+	if (what != 0)
+		fault(ck, what);
 }
 
 /* Whether a header passes the selection of the options. */
@@ -222,51 +306,55 @@ selected(const GifSdesc *sd)
 /* One image of the walk, behind its separator: its line, or the one error
  * line that ends the walk. Whether the walk goes on. */
 static int
-image(FILE *fp, const char *path, int16_t colors)
+image(FILE *fp, const char *path, int16_t colors, Check *ck)
 {
 	GifIdesc id;
 	GifBlock bk;
 	uint8_t *map;
 	int16_t icolors = colors;
 
+	if (ck != nullptr)
+		ck->images++;
 	if (GifReadIdesc(fp, &id) != GIF_IDESC) {
-		broken(fp, path, "ERROR IN IMAGE DESCRIPTOR");
+		broken(fp, path, "ERROR IN IMAGE DESCRIPTOR", ck, WALK_IDESC);
 		return 0;
 	}
 	if (id.lcmflag) {
 		icolors = (int16_t)(1 << id.pixbits);
 		if ((map = GifReadColmap(fp, icolors)) == nullptr) {
-			broken(fp, path, "ERROR IN LOCAL COLOR MAP");
+			broken(fp, path, "ERROR IN LOCAL COLOR MAP", ck, WALK_LCM);
 			return 0;
 		}
 		free(map);
 	}
-	if (GifReadBlock(fp, &bk) != GIF_BLOCK) {
-		broken(fp, path, "ERROR IN IMAGE");
+	if ((ck != nullptr ? checkblock(fp, &id, &bk, ck)
+	                   : GifReadBlock(fp, &bk)) != GIF_BLOCK) {
+		broken(fp, path, "ERROR IN IMAGE", ck, WALK_DATA);
 		return 0;
 	}
-	printf("%s%c%c ", indent, id.lcmflag ? 'L' : 'G',
-	       id.interlaced ? 'I' : 'S');
-	printf("%8" PRId64 "BY %5" PRId64 "BL ", bk.bytes, bk.blocks);
-	printf("C%1d %4u x ", bk.code, id.width);
-	printf("%4u @ %3d ", id.height, icolors);
-	printf("%4uL %4uT\n", id.left, id.top);
+	say("%s%c%c ", indent, id.lcmflag ? 'L' : 'G',
+	    id.interlaced ? 'I' : 'S');
+	say("%8" PRId64 "BY %5" PRId64 "BL ", bk.bytes, bk.blocks);
+	say("C%1d %4u x ", bk.code, id.width);
+	say("%4u @ %3d ", id.height, icolors);
+	say("%4uL %4uT\n", id.left, id.top);
 	return 1;
 }
 
 /* The block-by-block analysis behind the summary line. Only an image or
  * an extension line lets it go on; every other outcome ends it after
- * exactly one line. */
+ * exactly one line. With ck (under -t) it notes the file's first fault. */
 static void
 walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
-     int64_t size)
+     int64_t size, Check *ck)
 {
 	GifBlock bk;
 	uint8_t *map;
 
 	if (sd->gcmflag) {
 		if ((map = GifReadColmap(fp, colors)) == nullptr) {
-			broken(fp, path, "ERROR READING GLOBAL COLOR MAP");
+			broken(fp, path, "ERROR READING GLOBAL COLOR MAP", ck,
+			       WALK_GCM);
 			return;
 		}
 		free(map);
@@ -274,29 +362,30 @@ walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
 	for (;;) {
 		switch (GifFindNext(fp)) {
 		case GIF_IMAGE:
-			if (!image(fp, path, colors))
+			if (!image(fp, path, colors, ck))
 				return;
 			break;
 		case GIF_EXT:
 			if (GifReadBlock(fp, &bk) != GIF_BLOCK) {
-				broken(fp, path, "ERROR IN EXTENSION BLOCK");
+				broken(fp, path, "ERROR IN EXTENSION BLOCK", ck,
+				       WALK_EXT);
 				return;
 			}
-			printf("%sExtension: func %3d", indent, bk.code);
-			printf("  %8" PRId64 "BY %5" PRId64 "BL\n", bk.bytes,
-			       bk.blocks);
+			say("%sExtension: func %3d", indent, bk.code);
+			say("  %8" PRId64 "BY %5" PRId64 "BL\n", bk.bytes,
+			    bk.blocks);
 			break;
 		case GIFERR_EOF:
-			broken(fp, path, "UNEXPECTED EOF!");
+			broken(fp, path, "UNEXPECTED EOF!", ck, WALK_EOF);
 			return;
 		case GIF_TERM:
 			/* The end behind the terminator was looked for. */
-			broken(fp, path, "GIF terminator");
+			broken(fp, path, "GIF terminator", ck, 0);
 			return;
 		case GIF_TERMX:
-			printf("%sGIF terminator and %" PRId64
-			       " extra characters\n",
-			       indent, size - dos::ftell(fp) + 1);
+			say("%sGIF terminator and %" PRId64
+			    " extra characters\n",
+			    indent, size - dos::ftell(fp) + 1);
 			return;
 		default:
 			printf("INTERNAL ERROR   INTERNAL ERROR\n");
@@ -305,10 +394,63 @@ walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
 	}
 }
 
+/* The line of a damaged file: the image at fault, what was wrong and how
+ * many of its pixels the data held. */
+static void
+damage(const char *path, const Check *ck)
+{
+	const GifLzw *lz = &ck->lz;
+	const char *what = nullptr;
+
+	printf("   %-20s : DAMAGED", path);
+	switch (ck->fault) {
+	case WALK_GCM:
+		printf(": ERROR READING GLOBAL COLOR MAP\n");
+		return;
+	case WALK_EOF:
+		printf(" AFTER %d IMAGES: UNEXPECTED EOF\n", ck->at);
+		return;
+	case WALK_EXT:
+		printf(" AFTER %d IMAGES: ERROR IN EXTENSION BLOCK\n", ck->at);
+		return;
+	case WALK_IDESC:
+		printf(" IMAGE %d: ERROR IN IMAGE DESCRIPTOR\n", ck->at);
+		return;
+	case WALK_LCM:
+		printf(" IMAGE %d: ERROR IN LOCAL COLOR MAP\n", ck->at);
+		return;
+	case GIFERR_CODESIZE:
+		printf(" IMAGE %d: CODE SIZE %d OUTSIDE 2 TO 11\n", ck->at,
+		       lz->size);
+		return;
+	case GIFERR_CODE:
+		printf(" IMAGE %d: CODE %u ABOVE NEXT CODE %u", ck->at,
+		       lz->code, lz->next);
+		break;
+	case GIFERR_ROOT:
+		printf(" IMAGE %d: CODE %u AFTER CLEAR NOT A ROOT", ck->at,
+		       lz->code);
+		break;
+	case GIFERR_EOI:
+		what = "END CODE";
+		break;
+	case GIFERR_SHORT:
+		what = "DATA ENDS";
+		break;
+	default:
+		what = "FILE ENDS IN ITS DATA";
+		break;
+	}
+	if (what != nullptr)
+		printf(" IMAGE %d: %s", ck->at, what);
+	printf(", %" PRId64 " OF %" PRId64 " PIXELS\n", lz->got, lz->want);
+}
+
 /* Everything gols does with an open file; gols closes it afterwards. */
 void
 report(FILE *fp, const char *path)
 {
+	Check ck;
 	GifSdesc sd;
 	int64_t size;
 	int16_t colors;
@@ -354,14 +496,29 @@ report(FILE *fp, const char *path)
 	       mark, size, sd.width, sd.height, colors);
 	if (flags & LONGFLAG)
 		printf("C%1d P%1d B%-3d ", sd.colres, sd.pixbits, sd.bgcolor);
-	fprintf(fnout, "%s\n", path);
-	if (flags & LONGFLAG)
-		walk(fp, path, &sd, colors, size);
+	/* Under -t -f the path waits for the verdict. */
+	if (!(flags & TESTFLAG) || fnout == stdout)
+		fprintf(fnout, "%s\n", path);
+	if (!(flags & TESTFLAG)) {
+		if (flags & LONGFLAG)
+			walk(fp, path, &sd, colors, size, nullptr);
+		return;
+	}
+	ck.fault = 0;
+	ck.images = 0;
+	ck.at = 0;
+	walk(fp, path, &sd, colors, size, &ck);
+	if (ck.fault == 0)
+		return;
+	damaged = 1;
+	damage(path, &ck);
+	if (fnout != stdout)
+		fprintf(fnout, "%s\n", path);
 }
 
 /* The stream buffers. The header needs its 13 bytes and nothing more, so
- * that a file is never read past them without -l; the walk reads the
- * whole file, and a large buffer keeps its system calls few. */
+ * that a file is never read past them without -l or -t; the walk reads
+ * the whole file, and a large buffer keeps its system calls few. */
 static char headbuf[HEADSIZE];
 static char walkbuf[WALKBUF];
 
@@ -374,7 +531,7 @@ gols(const char *path)
 		printf("   %-20s : ERROR OPENING FILE\n", path);
 		return;
 	}
-	if (flags & LONGFLAG)
+	if (flags & (LONGFLAG | TESTFLAG))
 		setvbuf(fp, walkbuf, _IOFBF, sizeof walkbuf);
 	else
 		setvbuf(fp, headbuf, _IOFBF, sizeof headbuf);
@@ -447,6 +604,9 @@ optpass(int argc, char **argv)
 			break;
 		case '9':
 			flags |= V89FLAG;
+			break;
+		case 'T':
+			flags |= TESTFLAG;
 			break;
 		case 'F':
 			redirect();

@@ -21,6 +21,7 @@ constexpr uint16_t HIEQ = 0x0100;     /* height equal to glohi */
 constexpr uint16_t LONGFLAG = 0x0200; /* complete analysis */
 constexpr uint16_t SHOWFLAG = 0x0400; /* a line for every non-GIF file */
 constexpr uint16_t V89FLAG = 0x0800;  /* GIF89a files are GIF files too */
+constexpr uint16_t TESTFLAG = 0x1000; /* decode the images, tell damage */
 
 constexpr int HEADSIZE = 13;    /* signature and screen descriptor */
 constexpr int WALKBUF = 262144; /* stream buffer of the walk, bytes */
@@ -56,9 +57,9 @@ void report(FILE *fp, const char *path);
 
 /* Ends the run with status, or with 5 after "ERROR WRITING STDOUT" when a
  * write to the listing's streams failed. A status of 0 becomes 2 when a
- * file or a directory could not be read; before it, a run that listed
- * nothing but GIF89a files without -9 says so on standard error when that
- * is a terminal. */
+ * file or a directory could not be read, else 1 when -t found a selected
+ * file damaged; before it, a run that listed nothing but GIF89a files
+ * without -9 says so on standard error when that is a terminal. */
 [[noreturn]] void finish(int status);
 
 #endif

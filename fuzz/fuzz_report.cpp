@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
-/* Fuzz target: the whole per-file report with -l (header, color maps,
- * block walk) over arbitrary bytes, on an in-memory stream. */
+/* Fuzz target: the whole per-file report with -l and -t (header, color
+ * maps, block walk, image data decoded) over arbitrary bytes, on an
+ * in-memory stream. */
 #include "tavro.h"
 
 #include <cstdlib>
@@ -12,7 +13,7 @@ LLVMFuzzerInitialize(int *, char ***)
 	/* The listing itself is of no interest here. */
 	if (freopen("/dev/null", "w", stdout) == nullptr)
 		abort();
-	flags = LONGFLAG | SHOWFLAG | V89FLAG;
+	flags = LONGFLAG | SHOWFLAG | V89FLAG | TESTFLAG;
 	return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "gifread.h"
 
 #include "dosio.h"
+#include "giflzw.h"
 
 #include <cstdlib>
 
@@ -118,47 +119,27 @@ GifReadIdesc(FILE *fp, GifIdesc *id)
 	return GIF_IDESC;
 }
 
-GifSinBlk *
-GifReadSinBlk(FILE *fp)
+/* Where the stream's buffer holds the whole sub-block, data points into
+ * it and the bytes are stepped over; otherwise they are copied into buf. */
+int
+GifReadSinBlk(FILE *fp, GifSinBlk *sb, uint8_t *buf)
 {
-	GifSinBlk *sb;
-	int c;
-
-	if ((sb = (GifSinBlk *)malloc(sizeof *sb)) == nullptr)
-		return nullptr;
-	if ((c = getcu(fp)) == EOF) {
-		free(sb);
-		return nullptr;
-	}
-	sb->len = (int16_t)c;
-	sb->data = nullptr;
-	if (c == 0)
-		return sb;
-	if ((sb->data = (uint8_t *)malloc((size_t)c)) == nullptr) {
-		free(sb);
-		return nullptr;
-	}
-	if (freadu(sb->data, 1, (size_t)c, fp) != (size_t)c) {
-		free(sb->data);
-		sb->data = nullptr;
-	}
-	return sb;
-}
-
-/* Reads the sub-block at fp into sb, whose buffer of 255 bytes is kept in
- * buf: len the count byte, data the buffer, or null when the data was cut
- * short. -1 when not even the count byte was there. */
-static int
-nextsub(FILE *fp, GifSinBlk *sb, uint8_t *buf)
-{
+	const uint8_t *p;
+	size_t n;
 	int c;
 
 	if ((c = getcu(fp)) == EOF)
-		return -1;
+		return GIFERR_EOF;
 	sb->len = (int16_t)c;
 	sb->data = buf;
-	if (c != 0 && freadrun(buf, (size_t)c, fp) != (size_t)c)
+	if (c == 0)
+		return 0;
+	if ((p = dos::freadptr(fp, &n)) != nullptr && n >= (size_t)c) {
+		sb->data = p;
+		dos::freadseek(fp, (size_t)c);
+	} else if (freadrun(buf, (size_t)c, fp) != (size_t)c) {
 		sb->data = nullptr;
+	}
 	return 0;
 }
 
@@ -179,7 +160,7 @@ GifReadBlock(FILE *fp, GifBlock *bk)
 	if ((sb = (GifSinBlk *)malloc(sizeof *sb)) == nullptr ||
 	    (buf = (uint8_t *)malloc(255)) == nullptr)
 		goto done;
-	while (nextsub(fp, sb, buf) == 0 && sb->data != nullptr) {
+	while (GifReadSinBlk(fp, sb, buf) == 0 && sb->data != nullptr) {
 		if (sb->len == 0) {
 			bk->blocks = blocks;
 			bk->bytes = bytes;
@@ -193,4 +174,36 @@ done:
 	free(buf);
 	free(sb);
 	return r;
+}
+
+/* The chain is measured as GifReadBlock measures it and decoded in the
+ * same pass, each sub-block read in place where the stream's buffer holds
+ * it; the record and the buffer for the rest are the caller's stack. */
+int
+GifDecodeBlock(FILE *fp, GifBlock *bk, GifLzw *lz, int64_t pixels)
+{
+	GifSinBlk sb;
+	uint8_t buf[255];
+	int64_t blocks = 0, bytes = 0;
+	int c;
+
+	if ((c = getcu(fp)) == EOF) {
+		lz->want = pixels;
+		lz->got = 0;
+		lz->result = 0;
+		return GIFERR_EOF;
+	}
+	bk->code = (int16_t)c;
+	GifInitLzw(lz, c, pixels);
+	while (GifReadSinBlk(fp, &sb, buf) == 0 && sb.data != nullptr) {
+		if (sb.len == 0) {
+			bk->blocks = blocks;
+			bk->bytes = bytes;
+			return GIF_BLOCK;
+		}
+		blocks++;
+		bytes += sb.len;
+		GifFeedLzw(lz, sb.data, (size_t)sb.len);
+	}
+	return GIFERR_EOF;
 }

@@ -58,11 +58,12 @@ struct GifBlock {
 	int64_t bytes;  /* data bytes of those sub-blocks */
 };
 
-/* One data sub-block, on the heap. */
+/* One data sub-block, in storage of the reader's caller. */
 struct GifSinBlk {
-	int16_t len;   /* count byte, 0 to 255 */
-	uint8_t *data; /* len bytes, owned by the record's owner; null when len
-	                  is 0 or the data was cut short */
+	int16_t len;         /* count byte, 0 to 255 */
+	const uint8_t *data; /* its len bytes: in the stream's buffer (valid
+	                        until the next read of the stream) or in the
+	                        caller's buffer; null when cut short */
 };
 
 /* Reads the 13-byte signature and screen descriptor. GIF_SDESC,
@@ -92,8 +93,20 @@ int GifReadIdesc(FILE *fp, GifIdesc *id);
  * was read. */
 int GifReadBlock(FILE *fp, GifBlock *bk);
 
-/* Reads one sub-block. A new record owned by the caller (data null when
- * cut short), or null at the end of the stream or without memory. */
-GifSinBlk *GifReadSinBlk(FILE *fp);
+struct GifLzw;
+
+/* Reads an image's code size byte and chain as GifReadBlock does, and
+ * decodes the chain's data with lz for an image of pixels pixels, in the
+ * same pass; no memory of its own. GIF_BLOCK with bk filled, or
+ * GIFERR_EOF on a short chain with only code written if it was read. The
+ * decoder's verdict is GifEndLzw(lz) once GIF_BLOCK came back; after
+ * GIFERR_EOF lz->got is what the data gave before it was cut. */
+int GifDecodeBlock(FILE *fp, GifBlock *bk, GifLzw *lz, int64_t pixels);
+
+/* Reads one sub-block into sb, with buf (255 bytes, the caller's) for
+ * data the stream's buffer does not hold whole. 0 with sb filled (data
+ * null when the data was cut short), or GIFERR_EOF when not even the
+ * count byte was there. */
+int GifReadSinBlk(FILE *fp, GifSinBlk *sb, uint8_t *buf);
 
 #endif

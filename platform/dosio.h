@@ -3,10 +3,12 @@
  * TAVRO runs one thread, so nothing else can touch a stream while it is
  * read; the host's unlocked calls save the lock on every byte. Only their
  * names differ from host to host, so they are inline here and the readers
- * stay free of any host. Both behave as getc and fread. */
+ * stay free of any host. getcu and freadu behave as getc and fread;
+ * freadptr and freadseek look at and step over the buffered bytes. */
 #ifndef DOSIO_H
 #define DOSIO_H
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -54,6 +56,42 @@ freadrun(void *buf, size_t n, FILE *fp)
 	}
 #endif
 	return freadu(buf, 1, n, fp);
+}
+
+/* The bytes the stream's buffer holds at its read position, *n of them,
+ * without consuming any; nullptr with *n = 0 when none are buffered or
+ * this host's stream is not known here, and the caller reads instead. */
+inline const uint8_t *
+freadptr(FILE *fp, size_t *n)
+{
+#if defined(__GLIBC__)
+	if (fp->_IO_write_ptr <= fp->_IO_write_base &&
+	    fp->_IO_read_end > fp->_IO_read_ptr) {
+		*n = (size_t)(fp->_IO_read_end - fp->_IO_read_ptr);
+		return (const uint8_t *)fp->_IO_read_ptr;
+	}
+#else
+	(void)fp;
+#endif
+	*n = 0;
+	return nullptr;
+}
+
+/* Steps past n bytes: out of the buffer where it holds them, else by
+ * reading. 0, or EOF when the stream ended or failed first. */
+inline int
+freadseek(FILE *fp, size_t n)
+{
+#if defined(__GLIBC__)
+	if ((size_t)(fp->_IO_read_end - fp->_IO_read_ptr) >= n) {
+		fp->_IO_read_ptr += n;
+		return 0;
+	}
+#endif
+	for (; n > 0; n--)
+		if (getcu(fp) == EOF)
+			return EOF;
+	return 0;
 }
 
 } // namespace dos

@@ -2,8 +2,9 @@
 /* gifgen.cpp: the GIF87a and GIF89a stream builder. */
 #include "gifgen.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 
 namespace gifgen
 {
@@ -217,6 +218,83 @@ lzw(Bytes &b, unsigned mincode, const Bytes &pixels)
 	subblocks(b, p.out);
 }
 
+/* Codes at the widths a decoder reads them: it defines a table entry
+ * for every code after the first behind a clear, and reads one bit more
+ * once the entries reach the next power of two, up to 12 bits. */
+struct Coder {
+	Packer p;
+	unsigned mincode, clear, avail;
+	int width;
+	bool first = true;
+
+	explicit Coder(unsigned m)
+	    : mincode(m), clear(1u << m), avail(clear + 2), width((int)m + 1)
+	{
+	}
+	void put(unsigned code)
+	{
+		p.put(code & ((1u << width) - 1), width);
+		if (code == clear) {
+			avail = clear + 2;
+			width = (int)mincode + 1;
+			first = true;
+			return;
+		}
+		if (!first && avail < 4096 && ++avail == 1u << width &&
+		    width < 12)
+			width++;
+		first = false;
+	}
+};
+
+Bytes
+codes(unsigned mincode, const std::vector<unsigned> &list)
+{
+	Coder c(mincode);
+
+	for (unsigned code : list)
+		c.put(code);
+	c.p.flush();
+	return c.p.out;
+}
+
+void
+compress(Bytes &b, unsigned mincode, const Bytes &pixels, bool deferred)
+{
+	Coder c(mincode);
+	std::unordered_map<unsigned, unsigned> table;
+	unsigned next = c.clear + 2, prefix, px;
+
+	b.push_back((unsigned char)mincode);
+	c.put(c.clear);
+	if (!pixels.empty()) {
+		prefix = pixels[0] & (c.clear - 1);
+		for (size_t i = 1; i < pixels.size(); i++) {
+			px = pixels[i] & (c.clear - 1);
+			auto it = table.find(prefix << 8 | px);
+			if (it != table.end()) {
+				prefix = it->second;
+				continue;
+			}
+			c.put(prefix);
+			if (next < 4096)
+				table[prefix << 8 | px] = next++;
+			/* A full table is cleared, or with deferred kept as it
+			 * is for the rest of the image. */
+			if (next == 4096 && !deferred) {
+				c.put(c.clear);
+				table.clear();
+				next = c.clear + 2;
+			}
+			prefix = px;
+		}
+		c.put(prefix);
+	}
+	c.put(c.clear + 1);
+	c.p.flush();
+	subblocks(b, c.p.out);
+}
+
 void
 image(Bytes &b, unsigned left, unsigned top, unsigned width, unsigned height,
       unsigned bits, bool local, bool interlaced, unsigned phase)
@@ -235,113 +313,20 @@ image(Bytes &b, unsigned left, unsigned top, unsigned width, unsigned height,
 	lzw(b, bits < 2 ? 2 : bits, px);
 }
 
-/* The data of the sub-block chain at pos, joined, behind data; false if
- * the chain runs past the end of in. */
-static bool
-joined(const Bytes &in, size_t pos, Bytes *data)
+Bytes
+noise(size_t n, unsigned seed)
 {
-	for (;;) {
-		if (pos >= in.size())
-			return false;
-		unsigned n = in[pos++];
-		if (n == 0)
-			return true;
-		if (pos + n > in.size())
-			return false;
-		data->insert(data->end(), in.begin() + (long)pos,
-		             in.begin() + (long)(pos + n));
-		pos += n;
+	Bytes px(n);
+	uint32_t x = seed != 0 ? seed : 1;
+
+	/* xorshift32: fast, and far from the runs an encoder thrives on. */
+	for (unsigned char &p : px) {
+		x ^= x << 13;
+		x ^= x >> 17;
+		x ^= x << 5;
+		p = (unsigned char)(x >> 24);
 	}
-}
-
-/* A stream of codes, least significant bit first. */
-struct Codes {
-	const Bytes *data;
-	size_t k;          /* next byte */
-	unsigned long acc; /* bits read and not yet taken */
-	int nbits;         /* how many */
-};
-
-/* The next code of width bits; false if the data ends first. */
-static bool
-takecode(Codes *cs, int width, unsigned *code)
-{
-	while (cs->nbits < width) {
-		if (cs->k >= cs->data->size())
-			return false;
-		cs->acc |= (unsigned long)(*cs->data)[cs->k++] << cs->nbits;
-		cs->nbits += 8;
-	}
-	*code = (unsigned)(cs->acc & ((1ul << width) - 1));
-	cs->acc >>= width;
-	cs->nbits -= width;
-	return true;
-}
-
-/* The string of code c, first pixel first, behind out. */
-static void
-emit(const std::vector<int> &prefix, const std::vector<int> &suffix, unsigned c,
-     Bytes *out)
-{
-	size_t at = out->size();
-
-	for (;;) {
-		out->push_back((unsigned char)suffix[c]);
-		if (prefix[c] < 0)
-			break;
-		c = (unsigned)prefix[c];
-	}
-	std::reverse(out->begin() + (long)at, out->end());
-}
-
-bool
-unlzw(const Bytes &in, size_t pos, Bytes *pixels)
-{
-	Bytes data;
-	std::vector<int> prefix(4096), suffix(4096), first(4096);
-	unsigned mincode, clear, eoi, next, code, prev = 4096;
-	int width;
-
-	if (pos >= in.size() || (mincode = in[pos++]) < 2 || mincode > 8)
-		return false;
-	if (!joined(in, pos, &data))
-		return false;
-	Codes cs = {&data, 0, 0, 0};
-	clear = 1u << mincode;
-	eoi = clear + 1;
-	next = clear + 2;
-	width = (int)mincode + 1;
-	for (code = 0; code < clear; code++) {
-		prefix[code] = -1;
-		suffix[code] = (int)code;
-		first[code] = (int)code;
-	}
-	for (;;) {
-		if (!takecode(&cs, width, &code))
-			return false;
-		if (code == clear) {
-			next = clear + 2;
-			width = (int)mincode + 1;
-			prev = 4096;
-			continue;
-		}
-		if (code == eoi)
-			return true;
-		if (code > next || (code == next && prev == 4096))
-			return false;
-		emit(prefix, suffix, code == next ? prev : code, pixels);
-		if (code == next)
-			pixels->push_back((unsigned char)first[prev]);
-		if (prev != 4096 && next < 4096) {
-			prefix[next] = (int)prev;
-			suffix[next] = first[code == next ? prev : code];
-			first[next] = first[prev];
-			next++;
-			if (next == (1u << width) && width < 12)
-				width++;
-		}
-		prev = code;
-	}
+	return px;
 }
 
 Bytes

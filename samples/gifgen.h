@@ -5,6 +5,7 @@
 #ifndef GIFGEN_H
 #define GIFGEN_H
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
@@ -82,9 +83,18 @@ void image(Bytes &b, unsigned left, unsigned top, unsigned width,
            unsigned height, unsigned bits, bool local, bool interlaced,
            unsigned phase = 0);
 
-/* Decodes the LZW data of an image (code size byte and chain, as lzw()
- * writes it) into pixels; false when the data is not valid. */
-bool unlzw(const Bytes &in, size_t pos, Bytes *pixels);
+/* Code size byte and the pixels compressed as an encoder does it, strings
+ * of pixels as table codes, in sub-blocks. A full table is cleared, or
+ * with deferred kept to the end without a clear. */
+void compress(Bytes &b, unsigned mincode, const Bytes &pixels,
+              bool deferred = false);
+
+/* LZW codes, each packed at the width a decoder reads it, lowest bit
+ * first; the codes need not make valid data: codes(2, {4, 1, 7}). */
+Bytes codes(unsigned mincode, const std::vector<unsigned> &list);
+
+/* n pixels of 256-color noise, the same for the same seed. */
+Bytes noise(size_t n, unsigned seed = 1);
 
 /* The parts one after the other. */
 Bytes cat(std::initializer_list<Bytes> parts);

@@ -3,35 +3,104 @@
  * GIF89a blocks must be laid out as the format has them, or the samples
  * and the benchmark corpus would not be real GIF files. */
 #include "gifgen.h"
+#include "giflzw.h"
 
 #include <gtest/gtest.h>
 
 using gifgen::Bytes;
 
-TEST(GifGen, LzwDecodesToThePixels)
+/* The image data's sub-blocks, joined. */
+Bytes
+joined(const Bytes &b)
 {
-	for (unsigned bits = 1; bits <= 8; bits++) {
-		for (unsigned n : {0u, 1u, 2u, 3u, 254u, 255u, 5000u}) {
-			SCOPED_TRACE(testing::Message()
-			             << bits << " bits, " << n << " pixels");
-			Bytes px, enc, dec;
-			for (unsigned i = 0; i < n; i++)
-				px.push_back((unsigned char)((i * 37 + i / 3) %
-				                             (1u << bits)));
-			gifgen::lzw(enc, bits < 2 ? 2 : bits, px);
-			ASSERT_TRUE(gifgen::unlzw(enc, 0, &dec));
-			EXPECT_EQ(dec, px);
-		}
+	Bytes data;
+
+	for (size_t k = 1; k < b.size() && b[k] != 0;) {
+		unsigned n = b[k++];
+		data.insert(data.end(), b.begin() + (long)k,
+		            b.begin() + (long)(k + n));
+		k += n;
 	}
+	return data;
 }
 
-TEST(GifGen, DecoderRejectsDamagedData)
+/* What the program's decoder makes of the data for an image of want
+ * pixels. */
+int
+decoded(const Bytes &b, int64_t want, int64_t *got)
 {
-	Bytes px(100, 1), enc, dec;
+	Bytes data = joined(b);
+	GifLzw lz;
 
-	gifgen::lzw(enc, 2, px);
-	enc.resize(enc.size() / 2);
-	EXPECT_FALSE(gifgen::unlzw(enc, 0, &dec));
+	GifInitLzw(&lz, b[0], want);
+	GifFeedLzw(&lz, data.data(), data.size());
+	*got = lz.got;
+	return GifEndLzw(&lz);
+}
+
+/* n pixels below 1 << bits: runs, with a random pixel every seventh. */
+Bytes
+pattern(unsigned n, unsigned bits)
+{
+	Bytes px = gifgen::noise(n, 12345);
+
+	for (unsigned i = 0; i < n; i++)
+		px[i] = (unsigned char)((i % 7 == 0 ? px[i] : i / 9) %
+		                        (1u << bits));
+	return px;
+}
+
+/* Each encoding decodes to exactly its pixels, and its end code stands
+ * right behind the last of them: a decoder that wants one pixel more meets
+ * the end code. Long runs of noise fill the table, which is cleared or
+ * kept full. */
+TEST(GifGen, LzwRoundTrip)
+{
+	const char *how[] = {"literal", "compressed", "full table kept"};
+
+	for (int k = 0; k < 3; k++)
+		for (unsigned bits = 1; bits <= 8; bits++)
+			for (unsigned n :
+			     {0u, 1u, 2u, 3u, 254u, 255u, 5000u, 70000u}) {
+				SCOPED_TRACE(testing::Message()
+				             << how[k] << ", " << bits
+				             << " bits, " << n << " pixels");
+				Bytes px = pattern(n, bits), enc;
+				unsigned code = bits < 2 ? 2 : bits;
+				int64_t got;
+
+				if (k == 0)
+					gifgen::lzw(enc, code, px);
+				else
+					gifgen::compress(enc, code, px, k == 2);
+				if (n > 0) {
+					EXPECT_EQ(decoded(enc, n, &got),
+					          GIF_LZW);
+					EXPECT_EQ(got, n);
+				}
+				EXPECT_EQ(decoded(enc, n + 1, &got),
+				          GIFERR_EOI);
+				EXPECT_EQ(got, n);
+			}
+}
+
+/* Table codes shorten the data: repeated pixels need few codes. */
+TEST(GifGen, CompressUsesTheTable)
+{
+	Bytes px(10000, 3), lit, enc;
+
+	gifgen::lzw(lit, 2, px);
+	gifgen::compress(enc, 2, px);
+	EXPECT_LT(enc.size() * 20, lit.size());
+}
+
+TEST(GifGen, CodesAtTheDecodersWidths)
+{
+	/* Clear, 1, 2 and 3 of 3 bits; 3 defines entry 7, so 8 and the
+	 * clear take 4 bits; after the clear the end code takes 3 again:
+	 * 4 | 1 << 3 | 2 << 6 | 3 << 9 | 8 << 12 | 4 << 16 | 5 << 20. */
+	EXPECT_EQ(gifgen::codes(2, {4, 1, 2, 3, 8, 4, 5}),
+	          Bytes({0x8C, 0x86, 0x54}));
 }
 
 TEST(GifGen, Gif89aBlocks)

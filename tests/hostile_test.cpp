@@ -670,6 +670,57 @@ TEST_F(Hostile, ReadErrorsOfFiles)
 	EXPECT_EQ(o.status, 5);
 }
 
+/* Under -t a read error is no verdict on the file: the file gets its
+ * ERROR READING FILE line and no damage line, -f lists it neither way, and
+ * the run ends with 2, not 1. Damage found before the error still counts:
+ * the file's line, then the error line, and status 2 over 1. */
+TEST_F(Hostile, ReadErrorsUnderTest)
+{
+	const std::string err = "   A.GIF                : ERROR READING FILE\n";
+	Bytes a = header(40, 30, 0x81);
+	gifgen::colmap(a, 4);
+	gifgen::image(a, 0, 0, 40, 30, 2, false, false);
+	gifgen::image(a, 0, 0, 40, 30, 2, true, true, 1);
+	gifgen::term(a);
+	put("A.GIF", a);
+	const Outcome whole = run({"-t", "A.GIF"});
+	ASSERT_EQ(whole.status, 0) << whole.out;
+	for (size_t n : {(size_t)13, a.size() / 2, a.size() - 2}) {
+		SCOPED_TRACE(n);
+		const Args eio = {"TAVRO_FAULT_EIO=" + t.at("A.GIF") + ":" +
+		                  std::to_string(n)};
+		const Outcome l = run_faulted({"-l", "A.GIF"}, eio);
+		ASSERT_EQ(l.status, 2) << l.out;
+		Outcome o = run_faulted({"-t", "-l", "A.GIF"}, eio);
+		EXPECT_EQ(o.out, l.out);
+		EXPECT_EQ(o.status, 2);
+		o = run_faulted({"-t", "A.GIF"}, eio);
+		EXPECT_EQ(o.out, whole.out + err);
+		EXPECT_EQ(o.status, 2);
+		o = run_faulted({"-t", "-f", "A.GIF"}, eio);
+		EXPECT_EQ(o.out, "");
+		EXPECT_EQ(o.status, 2);
+	}
+	/* The first image's data cut short, then the file fails to read. */
+	Bytes b = header(8, 8, 0);
+	gifgen::idesc(b, 0, 0, 8, 8, 0);
+	gifgen::chain(b, 2, {3, 2});
+	gifgen::idesc(b, 0, 0, 8, 8, 0);
+	gifgen::chain(b, 2, {3, 2});
+	gifgen::term(b);
+	put("B.GIF", b);
+	const Outcome damaged = run({"-t", "B.GIF"});
+	ASSERT_EQ(damaged.status, 1) << damaged.out;
+	const Args eio = {"TAVRO_FAULT_EIO=" + t.at("B.GIF") + ":" +
+	                  std::to_string(b.size() - 3)};
+	const Outcome o = run_faulted({"-t", "B.GIF"}, eio);
+	const std::vector<std::string> lines = lines_of(damaged.out);
+	ASSERT_EQ(lines.size(), 2u);
+	EXPECT_EQ(o.out, lines[0] + "   B.GIF                : ERROR READING "
+	                            "FILE\n" + lines[1]);
+	EXPECT_EQ(o.status, 2);
+}
+
 /* A directory whose reading fails midway lists nothing: it is a bad
  * target, as a directory that cannot be read at all, and the run ends with
  * status 2, so that a consumer of -f never takes a part for the whole. */

@@ -8,6 +8,13 @@ gifsicle --info and ImageMagick's identify report for the same file. Each
 peer that is not installed is left out; with no peer, no package or no file
 the test is skipped (exit status 77) with the reason.
 
+Then it runs `tavro -9 -t` on the same files and on a copy of each cut at
+six tenths of its size, and compares its verdict, whole or damaged, with
+what gifsicle's decoder (gifsicle -U) and PIL (python3-pil, loading every
+frame) make of the file: where both peers agree, TAVRO must agree. A file
+that only lacks its terminator is the one exception: the peers let it pass
+and TAVRO calls it damaged, which the test counts apart.
+
 usage: peers_test.py TAVRO [--file PATH]... PACKAGE...
 (--file adds one more file, such as a sample of the project's own.)
 """
@@ -17,6 +24,12 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
+
+try:
+    from PIL import Image, ImageSequence
+except ImportError:
+    Image = None
 
 SKIP = 77
 
@@ -165,6 +178,94 @@ def compare(facts, peer):
     return bad
 
 
+DAMAGE = re.compile(r"^   .{20,} : DAMAGED[ :].*[^ ]$")
+
+
+def tavro_verdict(tavro, path):
+    """Whether tavro -9 -t calls the file damaged, with its damage line;
+    None and the reason when its output breaks the rules of -t."""
+    status, out, err = run([tavro, "-9", "-t", path])
+    plain = run([tavro, "-9", path])
+    if err or status not in (0, 1):
+        return None, "status %d, stderr %r" % (status, err)
+    if status == 0:
+        if out != plain[1]:
+            return None, "-t changed the listing: %r" % out[:200]
+        return False, ""
+    lines = out.splitlines(True)
+    if len(lines) != len(plain[1].splitlines()) + 1 or \
+            "".join(lines[:-1]) != plain[1] or \
+            not DAMAGE.match(lines[-1].rstrip("\n")):
+        return None, "no single damage line behind the listing: %r" % \
+            out[-200:]
+    return True, lines[-1].strip()
+
+
+def gifsicle_damaged(path):
+    """gifsicle's decoder: a read error makes its status 1."""
+    status, _, _ = run(["gifsicle", "-U", path, "-o", os.devnull])
+    return status != 0
+
+
+def pil_damaged(path):
+    try:
+        with Image.open(path) as im:
+            for frame in ImageSequence.Iterator(im):
+                frame.load()
+    except Exception:  # pylint: disable=broad-except
+        return True
+    return False
+
+
+def check_decoding(tavro, files):
+    """Compares the verdicts of -t with the two decoders' on files and on
+    copies cut short; the number of failures."""
+    peers = []
+    if shutil.which("gifsicle"):
+        peers.append(("gifsicle", gifsicle_damaged))
+    if Image is not None:
+        peers.append(("PIL", pil_damaged))
+    if len(peers) < 2:
+        print("-t not compared: needs gifsicle and PIL (python3-pil for "
+              "this python)")
+        return 0
+    failed = agreed = compared = noterm = damaged = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        cuts = []
+        for k, path in enumerate(files):
+            with open(path, "rb") as f:
+                data = f.read()
+            cut = os.path.join(tmp, "cut%d.gif" % k)
+            with open(cut, "wb") as f:
+                f.write(data[:len(data) * 6 // 10])
+            cuts.append(cut)
+        for path in files + cuts:
+            ours, line = tavro_verdict(tavro, path)
+            if ours is None:
+                print("FAIL %s: -t: %s" % (path, line))
+                failed += 1
+                continue
+            damaged += ours
+            theirs = [fn(path) for _, fn in peers]
+            if theirs[0] != theirs[1]:
+                continue
+            compared += 1
+            if ours == theirs[0]:
+                agreed += 1
+            elif ours and line.endswith(": UNEXPECTED EOF"):
+                noterm += 1
+            else:
+                print("FAIL %s: -t says %s (%s), gifsicle and PIL say %s" %
+                      (path, "damaged" if ours else "whole", line,
+                       "damaged" if theirs[0] else "whole"))
+                failed += 1
+    print("-t on %d files and %d cut copies: %d damaged; gifsicle and PIL "
+          "agree on %d, TAVRO with them on %d, and on %d more calls the "
+          "missing terminator damage" %
+          (len(files), len(cuts), damaged, compared, agreed, noterm))
+    return failed
+
+
 def main(argv):
     if len(argv) < 3:
         print(__doc__.strip())
@@ -236,6 +337,7 @@ def main(argv):
         print("  %-8s agreed on %d of the %d files it read" %
               (name, agreed[name], read[name]))
     print("%d passed, %d failed" % (len(files) - failed, failed))
+    failed += check_decoding(tavro, files)
     return 1 if failed else 0
 
 
