@@ -117,6 +117,7 @@ struct search {
 	char *joined;        /* the target's name and extension; owned */
 	const char *pattern; /* names accepted: joined or ALLNAMES */
 	char *spath;         /* what both passes search; owned */
+	int plain;           /* spath names one entry, without wildcards */
 };
 
 static void
@@ -205,41 +206,47 @@ dirprefix(const parts *p)
 	return t;
 }
 
-/* Works out the search for target into s, which starts empty: 0, or -1
- * when memory ran out, s then holding what was made so far. */
+/* Works out the search for target into s, which starts empty: the
+ * directory's every name for a target with wildcards, else the plain name
+ * that the target's last component is. 0, or -1 when memory ran out, s
+ * then holding what was made so far. */
 static int
 setsearch(const char *target, search *s)
 {
 	parts p;
-	const char *sname = ALLNAMES;
-	int found = 0, r = -1;
+	int r = -1;
 
 	if (splittarget(target, &p) != 0)
 		return -1;
-	if ((s->prefix = dirprefix(&p)) == nullptr)
-		goto done;
-	/* The wildcard flag is clear only for a target that is no drive and
-	 * whose probe with "*.*" found nothing. On either host "*" finds the
-	 * same entries as "*.*", so this probe finds one only when an
-	 * ordinary file came into the directory after that probe, or when
-	 * that probe's own search ran out of memory. The search then takes
-	 * every name that "*.*" takes, behind the prefix of the split. */
-	if (!p.wild && (found = probe(target, "*", nullptr)) < 0)
-		goto done;
-	if (found) {
-		s->pattern = ALLNAMES;
-	} else {
-		if ((s->joined = dupcat(p.name, p.ext)) == nullptr)
-			goto done;
+	if ((s->prefix = dirprefix(&p)) != nullptr &&
+	    (s->joined = dupcat(p.name, p.ext)) != nullptr) {
 		s->pattern = s->joined;
-		if (!p.wild)
-			sname = s->joined;
+		s->plain = !p.wild;
+		s->spath = dupcat(s->prefix, p.wild ? ALLNAMES : s->joined);
+		r = s->spath != nullptr ? 0 : -1;
 	}
-	if ((s->spath = dupcat(s->prefix, sname)) != nullptr)
-		r = 0;
-done:
 	free(p.drive);
 	return r;
+}
+
+/* A plain name that found nothing, for a target that is no drive and
+ * whose probe with "*.*" found nothing: on either host "*" finds the same
+ * entries as "*.*", so this probe finds one only when an ordinary file
+ * came into the directory after that probe, or when that probe's own
+ * search ran out of memory. The search then takes every name that "*.*"
+ * takes, behind the prefix of the split. 1 when s was widened so, 0 when
+ * the probe found nothing, -1 when memory ran out. */
+static int
+widen(const char *target, search *s)
+{
+	int found = probe(target, "*", nullptr);
+
+	if (found <= 0)
+		return found;
+	free(s->spath);
+	s->pattern = ALLNAMES;
+	s->plain = 0;
+	return (s->spath = dupcat(s->prefix, ALLNAMES)) != nullptr ? 1 : -1;
 }
 
 static int
@@ -297,18 +304,49 @@ fail:
 	return nullptr;
 }
 
-/* The search path's directory is read twice, to count and then to fill a
- * list allocated once at its exact size. Counts are size_t, so a directory
- * of any size lists whole. */
+/* A plain name's search, which finds the one entry of that name or
+ * nothing: the one search both counts and fills the list. A new list,
+ * empty when the entry is not accepted; null when memory ran out or, with
+ * *none set, when the search found nothing. */
+static char **
+plainpass(const search *s, int *none)
+{
+	dos::ffblk ff;
+	char **list;
+	size_t count;
+
+	if ((*none = dos::findfirst(s->spath, &ff, 0) != 0))
+		return nullptr;
+	count = accepted(&ff, s->pattern);
+	if ((list = (char **)calloc(count + 1, sizeof *list)) == nullptr)
+		return nullptr;
+	if (count == 1 && (list[0] = dupcat(s->prefix, ff.ff_name)) == nullptr) {
+		free(list);
+		return nullptr;
+	}
+	return list;
+}
+
+/* A search with wildcards reads its directory twice, to count and then to
+ * fill a list allocated once at its exact size. Counts are size_t, so a
+ * directory of any size lists whole. A plain name is looked for once, and
+ * its probe with "*" is made only when that finds nothing. */
 char **
 scand(const char *target)
 {
 	search s = {};
 	char **list = nullptr;
 	size_t count;
+	int none = 1;
 
-	if (setsearch(target, &s) == 0 && countpass(&s, &count) == 0)
+	if (setsearch(target, &s) != 0)
+		goto done;
+	if (s.plain && (list = plainpass(&s, &none)) == nullptr && none &&
+	    widen(target, &s) != 1)
+		goto done;
+	if (!s.plain && countpass(&s, &count) == 0)
 		list = fillpass(&s, count);
+done:
 	freesearch(&s);
 	return list;
 }

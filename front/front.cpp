@@ -288,25 +288,21 @@ report(FILE *fp, const char *path)
 		walk(fp, &sd, colors, size);
 }
 
-/* The stream buffers. The header needs its 13 bytes and nothing more, so
- * that a file is never read past them without -l; the walk reads the
- * whole file, and a large buffer keeps its system calls few. */
-static char headbuf[HEADSIZE];
-static char walkbuf[WALKBUF];
+/* The header needs its 13 bytes and nothing more, so that a file is never
+ * read past them without -l; the walk reads the whole file. The host
+ * layer sizes the stream's buffer for either. */
+static_assert(dos::HEADBUF == (size_t)HEADSIZE);
 
 void
 gols(const char *path)
 {
 	FILE *fp;
 
-	if ((fp = dos::fopen(path, "rb")) == nullptr) {
+	fp = dos::fopenrd(path, (flags & LONGFLAG) ? dos::RDWALK : dos::RDHEAD);
+	if (fp == nullptr) {
 		printf("   %-20s : ERROR OPENING FILE\n", path);
 		return;
 	}
-	if (flags & LONGFLAG)
-		setvbuf(fp, walkbuf, _IOFBF, sizeof walkbuf);
-	else
-		setvbuf(fp, headbuf, _IOFBF, sizeof headbuf);
 	report(fp, path);
 	fclose(fp);
 }

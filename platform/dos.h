@@ -129,6 +129,21 @@ int fnsplit(const char *path, char *drive, char *dir, char *name, char *ext);
  * end sets where its reads stop. Null on failure. */
 FILE *fopen(const char *path, const char *mode);
 
+/* What a stream opened with fopenrd is for, which sets its buffer. */
+enum rduse {
+	RDHEAD, /* the signature and screen descriptor only: a buffer of
+	           HEADBUF bytes, so that no read goes past them */
+	RDWALK  /* the whole file, forward: a buffer of WALKBUF bytes, so
+	           that its reads are few */
+};
+constexpr size_t HEADBUF = 13;
+constexpr size_t WALKBUF = 262144;
+
+/* Opens the file at a DOS path for reading, as fopen with "rb" does, with
+ * the stream's buffer already set for use; the buffer is the stream's
+ * own and goes with its fclose. Null on failure. */
+FILE *fopenrd(const char *path, rduse use);
+
 /* Reopens fp on the file at a DOS path. Null on failure, after which fp
  * may be closed, as with the C library's reopen, and must not be used. */
 FILE *freopen(const char *path, const char *mode, FILE *fp);

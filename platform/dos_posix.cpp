@@ -216,6 +216,24 @@ findplain(DIR *d, const char *name, ffblk *ff)
 	return -1;
 }
 
+/* Looks for a plain name by its path as typed, without opening its
+ * directory: 0 with the name set when an ordinary file is there, -1 when
+ * no ordinary file can be (the entry as typed is something else, or the
+ * name is no DOS name), 1 when nothing is there as typed and the
+ * directory must be read. One call for a name that is there. */
+static int
+findtyped(const char *path, const char *name, ffblk *ff)
+{
+	struct stat st;
+
+	if (name[0] == '.' || hascntl(name))
+		return -1;
+	if (::stat(path, &st) == 0)
+		return S_ISREG(st.st_mode) ? setname(ff, name) : -1;
+	/* A dangling link or a loop is there as typed, and wins. */
+	return ::lstat(path, &st) == 0 ? -1 : 1;
+}
+
 int
 findnext(ffblk *ff)
 {
@@ -241,29 +259,32 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	const char *dir;
 	DIR *d;
 	size_t n;
-	int r = -1;
+	int plain, r = -1;
 
 	ffclose(ff);
 	if (attrib != 0 || (host = hostpath(path)) == nullptr)
 		return -1;
 	slash = strrchr(host, '/');
+	last = slash == nullptr ? host : slash + 1;
+	if (*last == '\0' || haswild(host, slash == nullptr ? host : slash))
+		goto done;
+	plain = !haswild(last, last + strlen(last));
+	if (plain && (r = findtyped(host, last, ff)) <= 0)
+		goto done;
+	r = -1;
 	if (slash == nullptr) {
 		dir = ".";
-		last = host;
 	} else {
-		last = slash + 1;
 		*slash = '\0';
 		dir = slash == host ? "/" : host;
 	}
-	if (*last == '\0' || haswild(host, slash == nullptr ? host : slash))
-		goto done;
 	if ((d = ::opendir(dir)) == nullptr && errno == ENOENT) {
 		resolve(host);
 		d = ::opendir(dir);
 	}
 	if (d == nullptr)
 		goto done;
-	if (!haswild(last, last + strlen(last))) {
+	if (plain) {
 		r = findplain(d, last, ff);
 		::closedir(d);
 		goto done;
@@ -429,9 +450,12 @@ ckclose(void *cookie)
 }
 
 /* Opens a file for reading without ever waiting on a FIFO or a device:
- * with O_NONBLOCK the open and every read return at once. */
+ * with O_NONBLOCK the open and every read return at once. With bufsize
+ * above 0 the stream's buffer of that size comes in the same allocation
+ * as the cookie, so it costs no allocation of its own and goes with the
+ * cookie when the stream is closed; with 0 the C library sets one. */
 static FILE *
-openread(const char *host, const char *mode)
+openread(const char *host, size_t bufsize)
 {
 	cookie_io_functions_t io = {ckread, nullptr, ckseek, ckclose};
 	rdcookie *ck;
@@ -441,7 +465,7 @@ openread(const char *host, const char *mode)
 	fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0)
 		return nullptr;
-	if ((ck = (rdcookie *)malloc(sizeof *ck)) == nullptr) {
+	if ((ck = (rdcookie *)malloc(sizeof *ck + bufsize)) == nullptr) {
 		::close(fd);
 		errno = ENOMEM;
 		return nullptr;
@@ -450,31 +474,56 @@ openread(const char *host, const char *mode)
 	ck->bypos = 0;
 	ck->pos = 0;
 	ck->end = INT64_MAX;
-	if ((fp = ::fopencookie(ck, mode, io)) == nullptr) {
+	if ((fp = ::fopencookie(ck, "rb", io)) == nullptr) {
 		::close(fd);
 		free(ck);
+		return nullptr;
 	}
+	if (bufsize > 0)
+		setvbuf(fp, (char *)(ck + 1), _IOFBF, bufsize);
+	return fp;
+}
+
+/* Opens a host file: a reading stream of openread, with bufsize as
+ * there, or any other stream of the C library. */
+static FILE *
+openhost(const char *host, const char *mode, size_t bufsize)
+{
+	if (mode[0] == 'r' && strchr(mode, '+') == nullptr)
+		return openread(host, bufsize);
+	return ::fopen(host, mode);
+}
+
+/* Opens the file at a DOS path as typed, and only where that does not
+ * exist with its case resolved. */
+static FILE *
+openpath(const char *path, const char *mode, size_t bufsize)
+{
+	char *host;
+	FILE *fp;
+
+	if (isnul(path))
+		return opennul(mode);
+	if ((host = hostpath(path)) == nullptr)
+		return nullptr;
+	if ((fp = openhost(host, mode, bufsize)) == nullptr && errno == ENOENT) {
+		resolve(host);
+		fp = openhost(host, mode, bufsize);
+	}
+	free(host);
 	return fp;
 }
 
 FILE *
 fopen(const char *path, const char *mode)
 {
-	char *host;
-	FILE *fp;
-	int reading = mode[0] == 'r' && strchr(mode, '+') == nullptr;
+	return openpath(path, mode, 0);
+}
 
-	if (isnul(path))
-		return opennul(mode);
-	if ((host = hostpath(path)) == nullptr)
-		return nullptr;
-	fp = reading ? openread(host, mode) : ::fopen(host, mode);
-	if (fp == nullptr && errno == ENOENT) {
-		resolve(host);
-		fp = reading ? openread(host, mode) : ::fopen(host, mode);
-	}
-	free(host);
-	return fp;
+FILE *
+fopenrd(const char *path, rduse use)
+{
+	return openpath(path, "rb", use == RDWALK ? WALKBUF : HEADBUF);
 }
 
 FILE *

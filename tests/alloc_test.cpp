@@ -128,18 +128,13 @@ TEST_F(AllocFail, ReadersGiveTheirLines)
 	const std::string ext =
 	    "        Extension: func 254         5BY     1BL\n";
 	/* In the order the listing allocates: the host path and the stream
-	 * state of the open, the global map, the extension chain's one
-	 * sub-block record and its buffer, the local map, the image chain's
-	 * record and buffer. */
+	 * state of the open, the global map, the local map. A chain steps
+	 * over its data and allocates nothing. */
 	const std::string want[] = {
 	    "   A.GIF                : ERROR OPENING FILE\n",
 	    "   A.GIF                : ERROR OPENING FILE\n",
 	    sum + "        ERROR READING GLOBAL COLOR MAP\n",
-	    sum + "        ERROR IN EXTENSION BLOCK\n",
-	    sum + "        ERROR IN EXTENSION BLOCK\n",
 	    sum + ext + "        ERROR IN LOCAL COLOR MAP\n",
-	    sum + ext + "        ERROR IN IMAGE\n",
-	    sum + ext + "        ERROR IN IMAGE\n",
 	};
 	ASSERT_EQ(b.size(), 61u);
 	for (size_t n = 1; n <= std::size(want); n++) {
@@ -159,9 +154,9 @@ TEST_F(AllocFail, ReadersGiveTheirLines)
 	EXPECT_GT(failat, 0);
 }
 
-/* A chain holds one sub-block's memory however long it is: the same
- * allocations, and never more of them live, for 1 sub-block as for
- * 100 000, and nothing left behind. */
+/* A chain holds no memory however long it is: the same allocations, and
+ * never more of them live, for 1 sub-block as for 100 000, and nothing
+ * left behind. */
 TEST_F(AllocFail, LongChainHoldsTheMemoryOfAShortOne)
 {
 	struct Run {
@@ -191,8 +186,8 @@ TEST_F(AllocFail, LongChainHoldsTheMemoryOfAShortOne)
 	Run one = listing(1), many = listing(100000);
 	EXPECT_EQ(many.made, one.made);
 	EXPECT_EQ(many.peak, one.peak);
-	/* The open's two, and the chain's record and buffer. */
-	EXPECT_EQ(one.made, 4);
+	/* The open's two; the chain takes none. */
+	EXPECT_EQ(one.made, 2);
 }
 
 TEST_F(AllocFail, ExpansionGivesBadTarget)

@@ -129,13 +129,12 @@ TEST_F(Seam, SearchesAskedFor)
 	     {"PICS\\*.GIF\\*.*", "PICS\\*.*", "PICS\\*.*"},
 	     {"PICS\\A.GIF"}},
 	    {"pics\\pic.gif",
-	     {"pics\\pic.gif\\*.*", "pics\\pic.gif\\*", "pics\\pic.gif",
-	      "pics\\pic.gif"},
+	     {"pics\\pic.gif\\*.*", "pics\\pic.gif"},
 	     {"pics\\PIC.GIF"}},
 	    {"C:", {"C:*.*", "C:*.*"}, {"C:A.GIF"}},
-	    {"", {"\\*.*", "\\*", ""}, {"<null>"}},
+	    {"", {"\\*.*", "", "\\*"}, {"<null>"}},
 	    {"NONE.GIF",
-	     {"NONE.GIF\\*.*", "NONE.GIF\\*", "NONE.GIF"},
+	     {"NONE.GIF\\*.*", "NONE.GIF", "NONE.GIF\\*"},
 	     {"<null>"}},
 	};
 	for (const auto &c : cases) {

@@ -332,30 +332,25 @@ TEST(GifReadSinBlk, CountsDataAndShortReads)
 {
 	FILE *fp = open_bytes({0x00, 0x03, 'a', 'b', 'c'});
 	ASSERT_NE(fp, nullptr);
-	GifSinBlk *sb = GifReadSinBlk(fp);
-	ASSERT_NE(sb, nullptr);
-	EXPECT_EQ(sb->len, 0);
-	EXPECT_EQ(sb->data, nullptr);
-	free(sb);
-	sb = GifReadSinBlk(fp);
-	ASSERT_NE(sb, nullptr);
-	EXPECT_EQ(sb->len, 3);
-	ASSERT_NE(sb->data, nullptr);
-	EXPECT_EQ(Bytes(sb->data, sb->data + 3), text("abc"));
-	free(sb->data);
-	free(sb);
-	EXPECT_EQ(GifReadSinBlk(fp), nullptr);
+	uint8_t buf[255];
+	GifSinBlk sb = {-1, nullptr};
+	ASSERT_EQ(GifReadSinBlk(fp, &sb, buf), 0);
+	EXPECT_EQ(sb.len, 0);
+	EXPECT_NE(sb.data, nullptr);
+	ASSERT_EQ(GifReadSinBlk(fp, &sb, buf), 0);
+	EXPECT_EQ(sb.len, 3);
+	ASSERT_NE(sb.data, nullptr);
+	EXPECT_EQ(Bytes(sb.data, sb.data + 3), text("abc"));
+	EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), GIFERR_EOF);
 	fclose(fp);
 
 	Bytes b = {200};
 	b.insert(b.end(), 199, 0x55);
 	fp = open_bytes(b);
 	ASSERT_NE(fp, nullptr);
-	sb = GifReadSinBlk(fp);
-	ASSERT_NE(sb, nullptr);
-	EXPECT_EQ(sb->len, 200);
-	EXPECT_EQ(sb->data, nullptr);
-	free(sb);
+	ASSERT_EQ(GifReadSinBlk(fp, &sb, buf), 0);
+	EXPECT_EQ(sb.len, 200);
+	EXPECT_EQ(sb.data, nullptr);
 	fclose(fp);
 }
 
