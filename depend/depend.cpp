@@ -164,29 +164,6 @@ splitpath(const char *path, parts *p)
 	return 0;
 }
 
-/* Splits what the target lists: a drive alone its working directory's
- * names, a directory that holds an ordinary file the names in it, anything
- * else the target as typed. 0, or -1 when memory ran out. */
-static int
-splittarget(const char *target, parts *p)
-{
-	size_t n = strlen(target);
-	char *src;
-	int r;
-
-	if (n > 0 && target[n - 1] == ':')
-		src = dupcat(target, ALLNAMES);
-	else if (probe(target, ALLNAMES, &src) == 0) {
-		free(src);
-		return splitpath(target, p);
-	}
-	if (src == nullptr)
-		return -1;
-	r = splitpath(src, p);
-	free(src);
-	return r;
-}
-
 /* The directory prefix: drive and directory, with the host's separator
  * behind a prefix of two or more characters that does not end in one or
  * in a colon. Null when memory ran out. */
@@ -206,17 +183,17 @@ dirprefix(const parts *p)
 	return t;
 }
 
-/* Works out the search for target into s, which starts empty: the
- * directory's every name for a target with wildcards, else the plain name
- * that the target's last component is. 0, or -1 when memory ran out, s
+/* Works out the search of what src names into s, which starts empty: the
+ * directory's every name when its last component holds wildcards, else
+ * the plain name that last component is. 0, or -1 when memory ran out, s
  * then holding what was made so far. */
 static int
-setsearch(const char *target, search *s)
+setsearch(const char *src, search *s)
 {
 	parts p;
 	int r = -1;
 
-	if (splittarget(target, &p) != 0)
+	if (splitpath(src, &p) != 0)
 		return -1;
 	if ((s->prefix = dirprefix(&p)) != nullptr &&
 	    (s->joined = dupcat(p.name, p.ext)) != nullptr) {
@@ -229,24 +206,40 @@ setsearch(const char *target, search *s)
 	return r;
 }
 
-/* A plain name that found nothing, for a target that is no drive and
- * whose probe with "*.*" found nothing: on either host "*" finds the same
- * entries as "*.*", so this probe finds one only when an ordinary file
- * came into the directory after that probe, or when that probe's own
- * search ran out of memory. The search then takes every name that "*.*"
- * takes, behind the prefix of the split. 1 when s was widened so, 0 when
- * the probe found nothing, -1 when memory ran out. */
+/* The search of what a target names that is no drive and no plain name
+ * found as such, into s, which holds the search of the target as typed:
+ * a directory that holds an ordinary file lists its names; else the
+ * target's search stands, and a plain name whose search found nothing is
+ * widened when its probe with "*" finds an entry. That probe finds one
+ * only when an ordinary file came into the directory after the probe with
+ * "*.*", or when that probe's own search ran out of memory, since on either
+ * host "*" finds the same entries as "*.*"; the search then takes every
+ * name that "*.*" takes, behind the prefix of the split. 0 when s holds a
+ * search to make, -1 when there is none or memory ran out. */
 static int
-widen(const char *target, search *s)
+dirsearch(const char *target, search *s)
 {
-	int found = probe(target, "*", nullptr);
+	char *src;
+	int found, r;
 
-	if (found <= 0)
-		return found;
+	if ((found = probe(target, ALLNAMES, &src)) < 0)
+		return -1;
+	if (found) {
+		freesearch(s);
+		*s = {};
+		r = setsearch(src, s);
+		free(src);
+		return r;
+	}
+	free(src);
+	if (!s->plain)
+		return 0;
+	if (probe(target, "*", nullptr) != 1)
+		return -1;
 	free(s->spath);
 	s->pattern = ALLNAMES;
 	s->plain = 0;
-	return (s->spath = dupcat(s->prefix, ALLNAMES)) != nullptr ? 1 : -1;
+	return (s->spath = dupcat(s->prefix, ALLNAMES)) != nullptr ? 0 : -1;
 }
 
 static int
@@ -327,24 +320,31 @@ plainpass(const search *s, int *none)
 	return list;
 }
 
-/* A search with wildcards reads its directory twice, to count and then to
- * fill a list allocated once at its exact size. Counts are size_t, so a
- * directory of any size lists whole. A plain name is looked for once, and
- * its probe with "*" is made only when that finds nothing. */
+/* A plain name is looked for first, and found costs its one search: no
+ * probe, no directory read. Only what it does not find is probed as a
+ * directory. A search with wildcards reads its directory twice, to count
+ * and then to fill a list allocated once at its exact size. Counts are
+ * size_t, so a directory of any size lists whole. */
 char **
 scand(const char *target)
 {
 	search s = {};
-	char **list = nullptr;
-	size_t count;
-	int none = 1;
+	char **list = nullptr, *src;
+	size_t n = strlen(target), count;
+	int none = 1, r;
 
-	if (setsearch(target, &s) != 0)
-		goto done;
-	if (s.plain && (list = plainpass(&s, &none)) == nullptr && none &&
-	    widen(target, &s) != 1)
-		goto done;
-	if (!s.plain && countpass(&s, &count) == 0)
+	if (n > 0 && target[n - 1] == ':') {
+		if ((src = dupcat(target, ALLNAMES)) == nullptr)
+			goto done;
+		r = setsearch(src, &s);
+		free(src);
+	} else if ((r = setsearch(target, &s)) == 0) {
+		if (s.plain &&
+		    ((list = plainpass(&s, &none)) != nullptr || !none))
+			goto done;
+		r = dirsearch(target, &s);
+	}
+	if (r == 0 && countpass(&s, &count) == 0)
 		list = fillpass(&s, count);
 done:
 	freesearch(&s);

@@ -198,7 +198,7 @@ TEST_F(AllocFail, ExpansionGivesBadTarget)
 		put_file(t.at(n), b);
 
 	const std::string ok = "         13    8 x    8 @   2 D/";
-	int bad = 0, opens = 0;
+	int bad = 0, opens = 0, whole = 0;
 
 	flags = 0;
 	for (long n = 1;; n++) {
@@ -215,6 +215,12 @@ TEST_F(AllocFail, ExpansionGivesBadTarget)
 		}
 		if (out == "BAD TARGET D\n") {
 			bad++;
+		} else if (std::count(out.begin(), out.end(), '\n') == 3 &&
+		           out.find("ERROR") == std::string::npos) {
+			/* A failure in the host's search of D as a plain
+			 * name, which finds nothing for a directory either
+			 * way: the whole list. */
+			whole++;
 		} else {
 			/* A failure inside one file's open: its line, and the
 			 * others listed as usual. */
@@ -228,6 +234,7 @@ TEST_F(AllocFail, ExpansionGivesBadTarget)
 	}
 	EXPECT_GT(bad, 5);
 	EXPECT_GE(opens, 3);
+	EXPECT_EQ(whole, 1);
 }
 
 } // namespace
