@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: ISC
 /* floor: the least work a lister must do, to measure TAVRO against.
- *   floor DIR       one pass over the directory, then for every regular
- *                   file the four calls no lister can avoid: open, the
- *                   seek to the end that gives its size, one read of the
- *                   13 header bytes (none for a shorter file), close; and
- *                   one formatted line.
+ *   floor DIR       the directory read twice, as TAVRO's expansion counts
+ *                   the names before it fills a list of exactly that
+ *                   size; then for every regular file the four calls no
+ *                   lister can avoid: open, the seek to the end that gives
+ *                   its size, one read of the 13 header bytes (none for a
+ *                   shorter file), close; and one formatted line.
  *   floor -r FILE   read every byte of the file with 64 KiB reads. */
 #include <cstdio>
 #include <cstdlib>
@@ -20,15 +21,26 @@ static int
 listdir(const char *dir)
 {
 	std::vector<std::string> names;
+	size_t count = 0;
 	DIR *d;
 	struct dirent *e;
 
-	if ((d = opendir(dir)) == nullptr)
-		return 1;
-	while ((e = readdir(d)) != nullptr)
-		if (e->d_name[0] != '.' && e->d_type == DT_REG)
-			names.push_back(std::string(dir) + "/" + e->d_name);
-	closedir(d);
+	for (int pass = 0; pass < 2; pass++) {
+		if ((d = opendir(dir)) == nullptr)
+			return 1;
+		while ((e = readdir(d)) != nullptr) {
+			if (e->d_name[0] == '.' || e->d_type != DT_REG)
+				continue;
+			if (pass == 0)
+				count++;
+			else
+				names.push_back(std::string(dir) + "/" +
+				                e->d_name);
+		}
+		closedir(d);
+		if (pass == 0)
+			names.reserve(count);
+	}
 	for (const std::string &n : names) {
 		unsigned char b[13];
 		int fd = open(n.c_str(), O_RDONLY);

@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 static const char indent[] = "        ";
 static const double version = 1.2;
@@ -242,6 +243,50 @@ walk(FILE *fp, const GifSdesc *sd, int16_t colors, int64_t size)
 	}
 }
 
+/* v in decimal, right-aligned in width columns, at p, as "%*" PRId64
+ * writes it: the end of what was written. */
+static char *
+rjust(char *p, int64_t v, int width)
+{
+	char d[24];
+	uint64_t u = v < 0 ? 0 - (uint64_t)v : (uint64_t)v;
+	int n = 0;
+
+	do
+		d[n++] = (char)('0' + u % 10);
+	while ((u /= 10) != 0);
+	if (v < 0)
+		d[n++] = '-';
+	for (; width > n; width--)
+		*p++ = ' ';
+	while (n > 0)
+		*p++ = d[--n];
+	return p;
+}
+
+/* The summary line up to the path, as " %c%c%8lld %4u x %4u @ %3d "
+ * prints it, made by hand and written in one call: on a directory of
+ * small files the formatting is most of the program's own time. */
+static void
+summary(char gcm, char mark, int64_t size, uint16_t width, uint16_t height,
+        int16_t colors)
+{
+	char line[64], *p = line;
+
+	*p++ = ' ';
+	*p++ = gcm;
+	*p++ = mark;
+	p = rjust(p, size, 8);
+	*p++ = ' ';
+	p = rjust(p, width, 4);
+	memcpy(p, " x ", 3);
+	p = rjust(p + 3, height, 4);
+	memcpy(p, " @ ", 3);
+	p = rjust(p + 3, colors, 3);
+	*p++ = ' ';
+	fwrite(line, 1, (size_t)(p - line), stdout);
+}
+
 /* Everything gols does with an open file; gols closes it afterwards. */
 void
 report(FILE *fp, const char *path)
@@ -277,13 +322,12 @@ report(FILE *fp, const char *path)
 		mark = '9';
 	else
 		mark = r == GIFERR_RESBIT ? 'B' : '-';
-	/* One call for what every listed file prints: on a directory of small
-	 * files the formatting is most of the program's own time. */
-	printf(" %c%c%8" PRId64 " %4u x %4u @ %3d ", sd.gcmflag ? 'G' : ' ',
-	       mark, size, sd.width, sd.height, colors);
+	summary(sd.gcmflag ? 'G' : ' ', mark, size, sd.width, sd.height,
+	        colors);
 	if (flags & LONGFLAG)
 		printf("C%1d P%1d B%-3d ", sd.colres, sd.pixbits, sd.bgcolor);
-	fprintf(fnout, "%s\n", path);
+	fputs(path, fnout);
+	putc('\n', fnout);
 	if (flags & LONGFLAG)
 		walk(fp, &sd, colors, size);
 }

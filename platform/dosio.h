@@ -90,6 +90,11 @@ freadseek(FILE *fp, size_t n)
 #if DOSIO_FAST
 	size_t k;
 
+	/* The usual case: the buffer holds them all, one step. */
+	if (freadptr(fp, &k) != nullptr && k >= n) {
+		fp->_IO_read_ptr += n;
+		return 0;
+	}
 	while (n > 0) {
 		if (freadptr(fp, &k) != nullptr) {
 			if (k > n)
