@@ -194,16 +194,18 @@ setname(ffblk *ff, const char *name)
 
 /* Looks for one plain name in directory d: the exact spelling if it exists,
  * else the first entry equal ignoring case. Found only if that entry is an
- * ordinary file. */
+ * ordinary file. With absent set the exact spelling is known not to be
+ * there, and is not asked for again. */
 static int
-findplain(DIR *d, const char *name, ffblk *ff)
+findplain(DIR *d, const char *name, ffblk *ff, int absent)
 {
 	struct stat st;
 	struct dirent *e;
 
 	if (name[0] == '.' || hascntl(name))
 		return -1;
-	if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+	if (!absent &&
+	    ::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
 		if (::fstatat(::dirfd(d), name, &st, 0) != 0 ||
 		    !S_ISREG(st.st_mode))
 			return -1;
@@ -259,7 +261,7 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	const char *dir;
 	DIR *d;
 	size_t n;
-	int plain, r = -1;
+	int plain, absent, r = -1;
 
 	ffclose(ff);
 	if (attrib != 0 || (host = hostpath(path)) == nullptr)
@@ -271,6 +273,7 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	plain = !haswild(last, last + strlen(last));
 	if (plain && (r = findtyped(host, last, ff)) <= 0)
 		goto done;
+	absent = plain;
 	r = -1;
 	if (slash == nullptr) {
 		dir = ".";
@@ -281,11 +284,13 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	if ((d = ::opendir(dir)) == nullptr && errno == ENOENT) {
 		resolve(host);
 		d = ::opendir(dir);
+		/* Another directory: the name may be there as typed. */
+		absent = 0;
 	}
 	if (d == nullptr)
 		goto done;
 	if (plain) {
-		r = findplain(d, last, ff);
+		r = findplain(d, last, ff, absent);
 		::closedir(d);
 		goto done;
 	}
