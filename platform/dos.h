@@ -28,8 +28,21 @@
  * - A stream opened for reading is read as the seek to its end measured
  *   it: bytes past that offset are the end of the stream, so a file that
  *   grows while it is read never shows more than its measured size.
- * - One thread: the GIF readers read their streams without the stream
- *   lock, through the inline calls of dosio.h.
+ * - The read path, in one place. A file to be listed is opened with
+ *   fopenrd, which says what the stream is for: the header alone, whose
+ *   13-byte buffer means no read goes past it, or the walk, whose large
+ *   buffer keeps the reads few. The front end sets no buffer itself.
+ * - What gifread/ may use of this layer: the four stream helpers of
+ *   dosio.h and nothing else (getcu, freadu, freadptr, freadseek), on any
+ *   stream opened for reading. They take no lock (the program has one
+ *   thread). Where the C library is known (the GNU one) freadptr shows the
+ *   buffered bytes in place and freadseek steps over bytes without
+ *   copying them; everywhere else, the Windows build included, the
+ *   portable path shows nothing and reads, and the readers give the same
+ *   results on both.
+ * - A plain name (no wildcards) that is there as typed is found by its
+ *   path alone, with no directory opened or read: the directory is read
+ *   case-blind only for a name that is not there as typed.
  * Nothing here prints, and nothing keeps state outside its arguments.
  *
  * The POSIX variant:
@@ -48,7 +61,12 @@
  *   reads at the measured end and, from that seek on, keeps its position
  *   itself and reads at it: ftell and the seek back to the start cost no
  *   system call, and a file costs its open, that seek, its reads and its
- *   close.
+ *   close. The buffer of fopenrd comes in one allocation with the
+ *   stream's own state.
+ * - A plain name there as typed costs one stat of its path, which
+ *   therefore needs only the right to search its directories, not to read
+ *   them. A name not there as typed (nor as a dangling link) is looked for
+ *   in its directory, which must then be readable.
  * The Windows variant:
  * - SEPARATOR is '\'.
  * - Drives are the real drives, and names are case-blind because the file
@@ -58,7 +76,8 @@
  * - "nul" is the system's own device, through the C runtime's reopen.
  * - A reading stream denies writing to every other handle, so the file
  *   cannot change while it is open; a file that another program holds
- *   open for writing cannot be opened.
+ *   open for writing cannot be opened. The C runtime allocates the buffer
+ *   fopenrd asks for, as it rounds the size, and frees it with the stream.
  */
 #ifndef DOS_H
 #define DOS_H
@@ -106,7 +125,8 @@ struct dfree {
 
 /* Starts a search for path, whose last component may hold '*' and '?'.
  * attrib 0 asks for ordinary files. A last component without wildcards
- * matches the entry equal to it ignoring case; "*.*" matches every name;
+ * matches the one entry equal to it ignoring case, and findnext then
+ * finds no other; "*.*" matches every name;
  * otherwise '*' matches any run and '?' one character, ignoring case.
  * Wildcards in a directory component, an empty last component and an
  * invalid drive find nothing. Entries come in the directory's own order.

@@ -171,6 +171,23 @@ TEST_F(Hostile, PermissionsThatBite)
 	EXPECT_EQ(o.status, 0);
 }
 
+/* A file named as it is spelled needs no read of its directory, only the
+ * right to search it; the same name in another case needs the read. */
+TEST_F(Hostile, NamedInADirectoryThatCannotBeRead)
+{
+	Unprivileged u(TAVRO_BIN);
+	if (u.prog.empty())
+		GTEST_SKIP() << "the program cannot run unprivileged here";
+	put("XONLY/A.GIF");
+	ASSERT_EQ(chmod(t.path.c_str(), 0755), 0);
+	ASSERT_EQ(chmod(t.at("XONLY").c_str(), 0111), 0);
+	Outcome o = run_in(t.path, u.prog, {"XONLY\\A.GIF", "XONLY\\a.gif"},
+	                   TO_FILE, true);
+	EXPECT_EQ(o.out, line("XONLY\\A.GIF") + "BAD TARGET XONLY\\a.gif\n");
+	EXPECT_EQ(o.err, "");
+	EXPECT_EQ(o.status, 0);
+}
+
 TEST_F(Hostile, SizeThatCannotBeTaken)
 {
 	/* A kernel file is regular but has no end to seek to. */
