@@ -242,10 +242,18 @@ dirsearch(const char *target, search *s)
 	return (s->spath = dupcat(s->prefix, ALLNAMES)) != nullptr ? 0 : -1;
 }
 
+/* Whether the name does not begin with '.' and the pattern accepts it.
+ * "*.*", the pattern of every directory listed, takes a name exactly when
+ * it holds a '.' (the star stops at the first one, and the last star takes
+ * the rest), which is answered without the match. */
 static int
 accepted(const dos::ffblk *ff, const char *pattern)
 {
-	return ff->ff_name[0] != '.' && wcmatch(pattern, ff->ff_name);
+	if (ff->ff_name[0] == '.')
+		return 0;
+	if (strcmp(pattern, ALLNAMES) == 0)
+		return strchr(ff->ff_name, '.') != nullptr;
+	return wcmatch(pattern, ff->ff_name);
 }
 
 /* Counting pass: the number of names of the search that are accepted, in

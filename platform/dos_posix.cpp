@@ -499,19 +499,41 @@ openhost(const char *host, const char *mode, size_t bufsize)
 	return ::fopen(host, mode);
 }
 
+/* Whether a DOS path is its own host path, as the paths the expansion
+ * lists mostly are: no drive, no '\\' and no run of separators. */
+static int
+ishost(const char *path)
+{
+	if (isletter(path[0]) && path[1] == ':')
+		return 0;
+	for (; *path != '\0'; path++)
+		if (*path == '\\' || (path[0] == '/' && path[1] == '/'))
+			return 0;
+	return 1;
+}
+
 /* Opens the file at a DOS path as typed, and only where that does not
- * exist with its case resolved. */
+ * exist with its case resolved. A path that is its own host path is
+ * opened without a copy. */
 static FILE *
 openpath(const char *path, const char *mode, size_t bufsize)
 {
 	char *host;
 	FILE *fp;
+	int tried = 0;
 
 	if (isnul(path))
 		return opennul(mode);
+	if (ishost(path)) {
+		if ((fp = openhost(path, mode, bufsize)) != nullptr ||
+		    errno != ENOENT)
+			return fp;
+		tried = 1;
+	}
 	if ((host = hostpath(path)) == nullptr)
 		return nullptr;
-	if ((fp = openhost(host, mode, bufsize)) == nullptr && errno == ENOENT) {
+	if (tried ||
+	    ((fp = openhost(host, mode, bufsize)) == nullptr && errno == ENOENT)) {
 		resolve(host);
 		fp = openhost(host, mode, bufsize);
 	}

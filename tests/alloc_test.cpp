@@ -127,11 +127,11 @@ TEST_F(AllocFail, ReadersGiveTheirLines)
 	    " G-      61    8 x    8 @   2 C1 P1 B0   A.GIF\n";
 	const std::string ext =
 	    "        Extension: func 254         5BY     1BL\n";
-	/* In the order the listing allocates: the host path and the stream
-	 * state of the open, the global map, the local map. A chain steps
-	 * over its data and allocates nothing. */
+	/* In the order the listing allocates: the stream state of the open
+	 * (a path that is its own host path is not copied), the global map,
+	 * the local map. A chain steps over its data and allocates
+	 * nothing. */
 	const std::string want[] = {
-	    "   A.GIF                : ERROR OPENING FILE\n",
 	    "   A.GIF                : ERROR OPENING FILE\n",
 	    sum + "        ERROR READING GLOBAL COLOR MAP\n",
 	    sum + ext + "        ERROR IN LOCAL COLOR MAP\n",
@@ -152,6 +152,26 @@ TEST_F(AllocFail, ReadersGiveTheirLines)
 	              "0L    0T\n"
 	              "        GIF terminator\n");
 	EXPECT_GT(failat, 0);
+}
+
+/* A path that the host must translate is copied first: that copy and the
+ * stream state each fail the open alone. */
+TEST_F(AllocFail, OpenOfATranslatedPath)
+{
+	Bytes b;
+	gifgen::sdesc(b, 8, 8, 0x00);
+	put_file(t.at("D/A.GIF"), b);
+	flags = 0;
+	for (long n = 1; n <= 3; n++) {
+		SCOPED_TRACE(n);
+		long before = live;
+		failat = n;
+		EXPECT_EQ(captured([] { gols("D\\A.GIF"); }),
+		          n < 3 ? "   D\\A.GIF              : ERROR OPENING FILE\n"
+		                : "         13    8 x    8 @   2 D\\A.GIF\n");
+		EXPECT_EQ(failat == 0, n < 3);
+		EXPECT_EQ(live, before);
+	}
 }
 
 /* A chain holds no memory however long it is: the same allocations, and
@@ -186,8 +206,8 @@ TEST_F(AllocFail, LongChainHoldsTheMemoryOfAShortOne)
 	Run one = listing(1), many = listing(100000);
 	EXPECT_EQ(many.made, one.made);
 	EXPECT_EQ(many.peak, one.peak);
-	/* The open's two; the chain takes none. */
-	EXPECT_EQ(one.made, 2);
+	/* The open's one; the chain takes none. */
+	EXPECT_EQ(one.made, 1);
 }
 
 TEST_F(AllocFail, ExpansionGivesBadTarget)
