@@ -500,16 +500,13 @@ openhost(const char *host, const char *mode, size_t bufsize)
 }
 
 /* Whether a DOS path is its own host path, as the paths the expansion
- * lists mostly are: no drive, no '\\' and no run of separators. */
+ * lists mostly are: no drive and no '\\' (a run of '/' the kernel folds
+ * as the host path would). */
 static int
 ishost(const char *path)
 {
-	if (isletter(path[0]) && path[1] == ':')
-		return 0;
-	for (; *path != '\0'; path++)
-		if (*path == '\\' || (path[0] == '/' && path[1] == '/'))
-			return 0;
-	return 1;
+	return !(isletter(path[0]) && path[1] == ':') &&
+	       strchr(path, '\\') == nullptr;
 }
 
 /* Opens the file at a DOS path as typed, and only where that does not
