@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: ISC
 /* floor: the least work a lister must do, to measure TAVRO against.
- *   floor DIR       two passes over the directory, then for every regular
- *                   file: open, seek to the end, position, seek to the
- *                   start, read 13 bytes, close, one formatted line.
+ *   floor DIR       the directory read twice, as TAVRO's expansion counts
+ *                   the names before it fills a list of exactly that
+ *                   size; then for every regular file the four calls no
+ *                   lister can avoid: open, the seek to the end that gives
+ *                   its size, one read of the 13 header bytes (none for a
+ *                   shorter file), close; and one formatted line.
  *   floor -r FILE   read every byte of the file with 64 KiB reads. */
 #include <cstdio>
 #include <cstdlib>
@@ -44,14 +47,12 @@ listdir(const char *dir)
 		if (fd < 0)
 			continue;
 		off_t size = lseek(fd, 0, SEEK_END);
-		off_t pos = lseek(fd, 0, SEEK_CUR);
-		lseek(fd, 0, SEEK_SET);
-		ssize_t got = read(fd, b, sizeof b);
+		ssize_t got = size >= 13 ? pread(fd, b, sizeof b, 0) : 0;
 		close(fd);
 		printf(" G  %8lld %4u x %4u @ %3d %s\n", (long long)size,
 		       got == 13 ? b[6] + 256u * b[7] : 0u,
-		       got == 13 ? b[8] + 256u * b[9] : 0u, (int)(pos != size),
-		       n.c_str());
+		       got == 13 ? b[8] + 256u * b[9] : 0u,
+		       got == 13 ? 2 << (b[10] & 7) : 0, n.c_str());
 	}
 	return 0;
 }

@@ -117,6 +117,7 @@ struct search {
 	char *joined;        /* the target's name and extension; owned */
 	const char *pattern; /* names accepted: joined or ALLNAMES */
 	char *spath;         /* what both passes search; owned */
+	int plain;           /* spath names one entry, without wildcards */
 };
 
 static void
@@ -160,29 +161,6 @@ splitpath(const char *path, parts *p)
 	return 0;
 }
 
-/* Splits what the target lists: a drive alone its working directory's
- * names, a directory that holds an ordinary file the names in it, anything
- * else the target as typed. 0, -1 when memory ran out, or dos::READFAIL. */
-static int
-splittarget(const char *target, parts *p)
-{
-	size_t n = strlen(target);
-	char *src;
-	int r;
-
-	if (n > 0 && target[n - 1] == ':')
-		src = dupcat(target, ALLNAMES);
-	else if ((r = probe(target, ALLNAMES, &src)) <= 0 && src != nullptr) {
-		free(src);
-		return r == 0 ? splitpath(target, p) : r;
-	}
-	if (src == nullptr)
-		return -1;
-	r = splitpath(src, p);
-	free(src);
-	return r;
-}
-
 /* The directory prefix: drive and directory, with the host's separator
  * behind a prefix of two or more characters that does not end in one or
  * in a colon. Null when memory ran out. */
@@ -202,36 +180,66 @@ dirprefix(const parts *p)
 	return t;
 }
 
-/* Works out the search for target into s, which starts empty: 0, or -1
- * when memory ran out or dos::READFAIL, s then holding what was made so
- * far. What the target is was decided once, by the split: a target that
- * is no drive and whose probe found no ordinary file is a name or a
- * pattern, even if a file has come into a directory of that name since. */
+/* Works out the search of what src names into s, which starts empty: the
+ * directory's every name when its last component holds wildcards, else
+ * the plain name that last component is. 0, or -1 when memory ran out, s
+ * then holding what was made so far. */
 static int
-setsearch(const char *target, search *s)
+setsearch(const char *src, search *s)
 {
 	parts p;
-	int r;
+	int r = -1;
 
-	if ((r = splittarget(target, &p)) != 0)
-		return r;
-	r = -1;
-	if ((s->prefix = dirprefix(&p)) == nullptr ||
-	    (s->joined = dupcat(p.name, p.ext)) == nullptr)
-		goto done;
-	s->pattern = s->joined;
-	if ((s->spath = dupcat(s->prefix, p.wild ? ALLNAMES : s->joined)) !=
-	    nullptr)
-		r = 0;
-done:
+	if (splitpath(src, &p) != 0)
+		return -1;
+	if ((s->prefix = dirprefix(&p)) != nullptr &&
+	    (s->joined = dupcat(p.name, p.ext)) != nullptr) {
+		s->pattern = s->joined;
+		s->plain = !p.wild;
+		s->spath = dupcat(s->prefix, p.wild ? ALLNAMES : s->joined);
+		r = s->spath != nullptr ? 0 : -1;
+	}
 	free(p.drive);
 	return r;
 }
 
+/* The search of what a target names that is no drive and no plain name
+ * found as such, into s, which holds the search of the target as typed:
+ * a directory that holds an ordinary file lists its names; else the
+ * target's own search stands, a plain name's being one that found nothing.
+ * What the target is, is decided by this one probe: a file that comes into
+ * a directory of that name later changes nothing. 0 when s holds a search
+ * to make, -1 when there is none or memory ran out, dos::READFAIL when the
+ * directory could not be read. */
+static int
+dirsearch(const char *target, search *s)
+{
+	char *src;
+	int r;
+
+	if ((r = probe(target, ALLNAMES, &src)) == 1) {
+		freesearch(s);
+		*s = {};
+		r = setsearch(src, s);
+	} else if (r == 0 && s->plain) {
+		r = -1;
+	}
+	free(src);
+	return r;
+}
+
+/* Whether the name does not begin with '.' and the pattern accepts it.
+ * "*.*", the pattern of every directory listed, takes a name exactly when
+ * it holds a '.' (the star stops at the first one, and the last star takes
+ * the rest), which is answered without the match. */
 static int
 accepted(const dos::ffblk *ff, const char *pattern)
 {
-	return ff->ff_name[0] != '.' && wcmatch(pattern, ff->ff_name);
+	if (ff->ff_name[0] == '.')
+		return 0;
+	if (strcmp(pattern, ALLNAMES) == 0)
+		return strchr(ff->ff_name, '.') != nullptr;
+	return wcmatch(pattern, ff->ff_name);
 }
 
 /* Counting pass: the number of names of the search that are accepted, in
@@ -288,21 +296,59 @@ fail:
 	return nullptr;
 }
 
-/* The search path's directory is read twice, to count and then to fill a
- * list allocated once at its exact size. Counts are size_t, so a directory
- * of any size lists whole. A directory that cannot be read to its end
- * lists nothing: a list is never a part of what the target names. */
+/* A plain name's search, which finds the one entry of that name or
+ * nothing: the one search both counts and fills the list. A new list,
+ * empty when the entry is not accepted; null when memory ran out (*r 0)
+ * or when the search found nothing (*r -1) or could not read the
+ * directory (*r dos::READFAIL). */
+static char **
+plainpass(const search *s, int *r)
+{
+	dos::ffblk ff;
+	char **list;
+	size_t count;
+
+	if ((*r = dos::findfirst(s->spath, &ff, 0)) != 0)
+		return nullptr;
+	count = accepted(&ff, s->pattern);
+	if ((list = (char **)calloc(count + 1, sizeof *list)) == nullptr)
+		return nullptr;
+	if (count == 1 && (list[0] = dupcat(s->prefix, ff.ff_name)) == nullptr) {
+		free(list);
+		return nullptr;
+	}
+	return list;
+}
+
+/* A plain name is looked for first, and found costs its one search: no
+ * probe, no directory read. Only what it does not find is probed as a
+ * directory. A search with wildcards reads its directory twice, to count
+ * and then to fill a list allocated once at its exact size. Counts are
+ * size_t, so a directory of any size lists whole. A directory that cannot
+ * be read to its end lists nothing: a list is never a part of what the
+ * target names. */
 char **
 scand(const char *target, int *readfail)
 {
 	search s = {};
-	char **list = nullptr;
-	size_t count;
-	int r;
+	char **list = nullptr, *src;
+	size_t n = strlen(target), count;
+	int r = -1;
 
-	if ((r = setsearch(target, &s)) == 0 &&
-	    (r = countpass(&s, &count)) == 0)
+	if (n > 0 && target[n - 1] == ':') {
+		if ((src = dupcat(target, ALLNAMES)) == nullptr)
+			goto done;
+		r = setsearch(src, &s);
+		free(src);
+	} else if ((r = setsearch(target, &s)) == 0) {
+		if (s.plain &&
+		    ((list = plainpass(&s, &r)) != nullptr || r != -1))
+			goto done;
+		r = dirsearch(target, &s);
+	}
+	if (r == 0 && (r = countpass(&s, &count)) == 0)
 		list = fillpass(&s, count, &r);
+done:
 	freesearch(&s);
 	if (readfail != nullptr)
 		*readfail = list == nullptr && r == dos::READFAIL;

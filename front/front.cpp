@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 static const char indent[] = "        ";
 
@@ -446,6 +447,58 @@ damage(const char *path, const Check *ck)
 	printf(", %" PRId64 " OF %" PRId64 " PIXELS\n", lz->got, lz->want);
 }
 
+/* v in decimal, right-aligned in width columns, at p, as "%*" PRId64
+ * writes it: the end of what was written. */
+static char *
+rjust(char *p, int64_t v, int width)
+{
+	char d[24];
+	uint64_t u = v < 0 ? 0 - (uint64_t)v : (uint64_t)v;
+	int n = 0;
+
+	do
+		d[n++] = (char)('0' + u % 10);
+	while ((u /= 10) != 0);
+	if (v < 0)
+		d[n++] = '-';
+	for (; width > n; width--)
+		*p++ = ' ';
+	while (n > 0)
+		*p++ = d[--n];
+	return p;
+}
+
+/* The summary line up to the path, as " %c%c%8lld %4u x %4u @ %3d "
+ * prints it, made by hand and written in one call: on a directory of
+ * small files the formatting is most of the program's own time. */
+static void
+summary(char gcm, char mark, int64_t size, uint16_t width, uint16_t height,
+        int16_t colors)
+{
+	char line[64], *p = line;
+
+	*p++ = ' ';
+	*p++ = gcm;
+	*p++ = mark;
+	p = rjust(p, size, 8);
+	*p++ = ' ';
+	p = rjust(p, width, 4);
+	memcpy(p, " x ", 3);
+	p = rjust(p + 3, height, 4);
+	memcpy(p, " @ ", 3);
+	p = rjust(p + 3, colors, 3);
+	*p++ = ' ';
+	fwrite(line, 1, (size_t)(p - line), stdout);
+}
+
+/* A listed file's path, where the paths go. */
+static void
+putpath(const char *path)
+{
+	fputs(path, fnout);
+	putc('\n', fnout);
+}
+
 /* Everything gols does with an open file; gols closes it afterwards. */
 void
 report(FILE *fp, const char *path)
@@ -490,15 +543,13 @@ report(FILE *fp, const char *path)
 		mark = '9';
 	else
 		mark = r == GIFERR_RESBIT ? 'B' : '-';
-	/* One call for what every listed file prints: on a directory of small
-	 * files the formatting is most of the program's own time. */
-	printf(" %c%c%8" PRId64 " %4u x %4u @ %3d ", sd.gcmflag ? 'G' : ' ',
-	       mark, size, sd.width, sd.height, colors);
+	summary(sd.gcmflag ? 'G' : ' ', mark, size, sd.width, sd.height,
+	        colors);
 	if (flags & LONGFLAG)
 		printf("C%1d P%1d B%-3d ", sd.colres, sd.pixbits, sd.bgcolor);
 	/* Under -t -f the path waits for the verdict. */
 	if (!(flags & TESTFLAG) || fnout == stdout)
-		fprintf(fnout, "%s\n", path);
+		putpath(path);
 	if (!(flags & TESTFLAG)) {
 		if (flags & LONGFLAG)
 			walk(fp, path, &sd, colors, size, nullptr);
@@ -513,28 +564,26 @@ report(FILE *fp, const char *path)
 	damaged = 1;
 	damage(path, &ck);
 	if (fnout != stdout)
-		fprintf(fnout, "%s\n", path);
+		putpath(path);
 }
 
-/* The stream buffers. The header needs its 13 bytes and nothing more, so
- * that a file is never read past them without -l or -t; the walk reads
- * the whole file, and a large buffer keeps its system calls few. */
-static char headbuf[HEADSIZE];
-static char walkbuf[WALKBUF];
+
+/* The header needs its 13 bytes and nothing more, so that a file is never
+ * read past them without -l or -t; the walk reads the whole file. The host
+ * layer sizes the stream's buffer for either. */
+static_assert(dos::HEADBUF == (size_t)HEADSIZE);
 
 void
 gols(const char *path)
 {
 	FILE *fp;
 
-	if ((fp = dos::fopen(path, "rb")) == nullptr) {
+	fp = dos::fopenrd(path,
+	                  (flags & (LONGFLAG | TESTFLAG)) ? dos::RDWALK : dos::RDHEAD);
+	if (fp == nullptr) {
 		printf("   %-20s : ERROR OPENING FILE\n", path);
 		return;
 	}
-	if (flags & (LONGFLAG | TESTFLAG))
-		setvbuf(fp, walkbuf, _IOFBF, sizeof walkbuf);
-	else
-		setvbuf(fp, headbuf, _IOFBF, sizeof headbuf);
 	report(fp, path);
 	fclose(fp);
 }

@@ -23,8 +23,7 @@ constexpr uint16_t SHOWFLAG = 0x0400; /* a line for every non-GIF file */
 constexpr uint16_t V89FLAG = 0x0800;  /* GIF89a files are GIF files too */
 constexpr uint16_t TESTFLAG = 0x1000; /* decode the images, tell damage */
 
-constexpr int HEADSIZE = 13;    /* signature and screen descriptor */
-constexpr int WALKBUF = 262144; /* stream buffer of the walk, bytes */
+constexpr int HEADSIZE = 13; /* signature and screen descriptor */
 
 /* The state the front end shares, written by the option pass only. */
 extern uint16_t flags; /* option and selection bits */

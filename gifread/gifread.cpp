@@ -11,9 +11,9 @@ static const unsigned char gifsig[6] = {'G', 'I', 'F', '8', '7', 'a'};
 static const unsigned char gifsig89[6] = {'G', 'I', 'F', '8', '9', 'a'};
 
 /* The readers are the program's only readers of a stream and run in its
- * one thread: single bytes and counted runs go through the unlocked
- * calls. */
-using dos::freadrun;
+ * one thread: they read through the host layer's unlocked helpers. */
+using dos::freadptr;
+using dos::freadseek;
 using dos::freadu;
 using dos::getcu;
 
@@ -119,61 +119,56 @@ GifReadIdesc(FILE *fp, GifIdesc *id)
 	return GIF_IDESC;
 }
 
-/* Where the stream's buffer holds the whole sub-block, data points into
- * it and the bytes are stepped over; otherwise they are copied into buf. */
+/* The data of a whole sub-block that was stepped over, or that has no
+ * bytes and no buffer to point at: a mark, never read. */
+static const uint8_t stepped[1] = {0};
+
 int
 GifReadSinBlk(FILE *fp, GifSinBlk *sb, uint8_t *buf)
 {
 	const uint8_t *p;
-	size_t n;
+	size_t have, n;
 	int c;
 
 	if ((c = getcu(fp)) == EOF)
 		return GIFERR_EOF;
 	sb->len = (int16_t)c;
-	sb->data = buf;
-	if (c == 0)
-		return 0;
-	if ((p = dos::freadptr(fp, &n)) != nullptr && n >= (size_t)c) {
+	n = (size_t)c;
+	/* The usual case: the buffer holds the data, which is used where it
+	 * lies and stepped past. */
+	if ((p = freadptr(fp, &have)) != nullptr && have >= n) {
 		sb->data = p;
-		dos::freadseek(fp, (size_t)c);
-	} else if (freadrun(buf, (size_t)c, fp) != (size_t)c) {
-		sb->data = nullptr;
+		freadseek(fp, n);
+	} else if (buf == nullptr) {
+		sb->data = freadseek(fp, n) == 0 ? stepped : nullptr;
+	} else {
+		sb->data = freadu(buf, 1, n, fp) == n ? buf : nullptr;
 	}
 	return 0;
 }
 
-/* One sub-block record and one buffer of the largest count serve the whole
- * chain: each sub-block is measured and dropped before the next is read,
- * so the memory stays that of one sub-block whatever the chain's length. */
+/* Each sub-block is measured and dropped before the next is read: the
+ * memory is one record whatever the chain's length. */
 int
 GifReadBlock(FILE *fp, GifBlock *bk)
 {
-	GifSinBlk *sb;
-	uint8_t *buf = nullptr;
+	GifSinBlk sb;
 	int64_t blocks = 0, bytes = 0;
-	int c, r = GIFERR_EOF;
+	int c;
 
 	if ((c = getcu(fp)) == EOF)
 		return GIFERR_EOF;
 	bk->code = (int16_t)c;
-	if ((sb = (GifSinBlk *)malloc(sizeof *sb)) == nullptr ||
-	    (buf = (uint8_t *)malloc(255)) == nullptr)
-		goto done;
-	while (GifReadSinBlk(fp, sb, buf) == 0 && sb->data != nullptr) {
-		if (sb->len == 0) {
+	while (GifReadSinBlk(fp, &sb, nullptr) == 0 && sb.data != nullptr) {
+		if (sb.len == 0) {
 			bk->blocks = blocks;
 			bk->bytes = bytes;
-			r = GIF_BLOCK;
-			break;
+			return GIF_BLOCK;
 		}
 		blocks++;
-		bytes += sb->len;
+		bytes += sb.len;
 	}
-done:
-	free(buf);
-	free(sb);
-	return r;
+	return GIFERR_EOF;
 }
 
 /* The chain is measured as GifReadBlock measures it and decoded in the

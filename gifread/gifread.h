@@ -5,7 +5,9 @@
  * Each reader reads forward from the stream's position, never seeks, prints
  * or keeps state between calls, and returns a positive code for what it
  * read or a negative GIFERR_ code; those that hand out memory return a
- * pointer or null instead. Multi-byte numbers are little-endian. */
+ * pointer or null instead. Multi-byte numbers are little-endian. They
+ * read only through the stream helpers of the host layer's dosio.h, so
+ * they know no host: any stream opened for reading will do. */
 #ifndef GIFREAD_H
 #define GIFREAD_H
 
@@ -21,8 +23,7 @@ constexpr int GIF_IDESC = 6;       /* image descriptor read; record filled */
 constexpr int GIF_BLOCK = 7;       /* code byte and whole chain read */
 constexpr int GIF_SDESC89 = 8;     /* GIF89a header, asked for; record
                                       filled */
-constexpr int GIFERR_EOF = -1;     /* stream ended inside the structure, or
-                                      no memory (GifReadBlock) */
+constexpr int GIFERR_EOF = -1;     /* stream ended inside the structure */
 constexpr int GIFERR_SIG = -2;     /* signature is not "GIF87a" (nor an
                                       accepted "GIF89a") */
 constexpr int GIFERR_RESBIT = -3;  /* reserved bit 3 of the packed byte set;
@@ -58,12 +59,11 @@ struct GifBlock {
 	int64_t bytes;  /* data bytes of those sub-blocks */
 };
 
-/* One data sub-block, in storage of the reader's caller. */
+/* One data sub-block, in storage its reader's caller provides. */
 struct GifSinBlk {
 	int16_t len;         /* count byte, 0 to 255 */
-	const uint8_t *data; /* its len bytes: in the stream's buffer (valid
-	                        until the next read of the stream) or in the
-	                        caller's buffer; null when cut short */
+	const uint8_t *data; /* the len bytes, or null when they were cut
+	                        short; see GifReadSinBlk for where they lie */
 };
 
 /* Reads the 13-byte signature and screen descriptor. GIF_SDESC,
@@ -87,10 +87,10 @@ int GifFindNext(FILE *fp);
 int GifReadIdesc(FILE *fp, GifIdesc *id);
 
 /* Reads the code byte and measures the chain of sub-blocks behind it,
- * holding one sub-block record and one 255-byte buffer for the whole
- * chain, both freed before it returns. GIF_BLOCK with the record filled;
- * GIFERR_EOF on a short chain or no memory, with only code written if it
- * was read. */
+ * through GifReadSinBlk with one record of its own for the whole chain.
+ * The data is stepped over, never copied, so a chain of any length costs
+ * the memory of none. GIF_BLOCK with the record filled; GIFERR_EOF on a
+ * short chain, with only code written if it was read. */
 int GifReadBlock(FILE *fp, GifBlock *bk);
 
 struct GifLzw;
@@ -103,10 +103,15 @@ struct GifLzw;
  * GIFERR_EOF lz->got is what the data gave before it was cut. */
 int GifDecodeBlock(FILE *fp, GifBlock *bk, GifLzw *lz, int64_t pixels);
 
-/* Reads one sub-block into sb, with buf (255 bytes, the caller's) for
- * data the stream's buffer does not hold whole. 0 with sb filled (data
- * null when the data was cut short), or GIFERR_EOF when not even the
- * count byte was there. */
+/* Reads one sub-block into sb: sb->len its count byte, sb->data its len
+ * bytes. When the stream's buffer holds them all they are used in place,
+ * and sb->data points into that buffer, valid until the next read of fp;
+ * otherwise they are copied into buf, 255 bytes of the caller's, and
+ * sb->data is buf. With buf null the caller wants the count only: bytes
+ * that are not in the buffer are stepped over, and sb->data is then a
+ * mark that must not be read. Either way sb->data is null when the data
+ * was cut short, and not null for a whole sub-block, one of count 0
+ * included. 0, or GIFERR_EOF when not even the count byte was there. */
 int GifReadSinBlk(FILE *fp, GifSinBlk *sb, uint8_t *buf);
 
 #endif

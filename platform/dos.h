@@ -37,8 +37,21 @@
  * - A stream opened for reading is read as the seek to its end measured
  *   it: bytes past that offset are the end of the stream, so a file that
  *   grows while it is read never shows more than its measured size.
- * - One thread: the GIF readers read their streams without the stream
- *   lock, through the inline calls of dosio.h.
+ * - The read path, in one place. A file to be listed is opened with
+ *   fopenrd, which says what the stream is for: the header alone, whose
+ *   13-byte buffer means no read goes past it, or the walk, whose large
+ *   buffer keeps the reads few. The front end sets no buffer itself.
+ * - What gifread/ may use of this layer: the four stream helpers of
+ *   dosio.h and nothing else (getcu, freadu, freadptr, freadseek), on any
+ *   stream opened for reading. They take no lock (the program has one
+ *   thread). Where the C library is known (the GNU one) freadptr shows the
+ *   buffered bytes in place and freadseek steps over bytes without
+ *   copying them; everywhere else, the Windows build included, the
+ *   portable path shows nothing and reads, and the readers give the same
+ *   results on both.
+ * - A plain name (no wildcards) that is there as typed is found by its
+ *   path alone, with no directory opened or read: the directory is read
+ *   case-blind only for a name that is not there as typed.
  * Nothing here prints, and nothing keeps state outside its arguments.
  *
  * The POSIX variant:
@@ -57,7 +70,12 @@
  *   reads at the measured end and, from that seek on, keeps its position
  *   itself and reads at it: ftell and the seek back to the start cost no
  *   system call, and a file costs its open, that seek, its reads and its
- *   close.
+ *   close. The buffer of fopenrd comes in one allocation with the
+ *   stream's own state.
+ * - A plain name there as typed costs one stat of its path, which
+ *   therefore needs only the right to search its directories, not to read
+ *   them. A name not there as typed (nor as a dangling link) is looked for
+ *   in its directory, which must then be readable.
  * The Windows variant:
  * - SEPARATOR is '\'.
  * - Drives are the real drives, and names are case-blind because the file
@@ -75,7 +93,8 @@
  *   READFAIL.
  * - A reading stream denies writing to every other handle, so the file
  *   cannot change while it is open; a file that another program holds
- *   open for writing cannot be opened.
+ *   open for writing cannot be opened. The C runtime allocates the buffer
+ *   fopenrd asks for, as it rounds the size, and frees it with the stream.
  */
 #ifndef DOS_H
 #define DOS_H
@@ -128,7 +147,8 @@ constexpr int READFAIL = -2;
 
 /* Starts a search for path, whose last component may hold '*' and '?'.
  * attrib 0 asks for ordinary files. A last component without wildcards
- * matches the entry equal to it ignoring case; "*.*" matches every name;
+ * matches the one entry equal to it ignoring case, and findnext then
+ * finds no other; "*.*" matches every name;
  * otherwise '*' matches any run and '?' one character, ignoring case.
  * Wildcards in a directory component, an empty last component and an
  * invalid drive find nothing. Entries come in the directory's own order.
@@ -152,6 +172,21 @@ int fnsplit(const char *path, char *drive, char *dir, char *name, char *ext);
  * FIFO or device: its open and its reads return at once; a seek to its
  * end sets where its reads stop. Null on failure. */
 FILE *fopen(const char *path, const char *mode);
+
+/* What a stream opened with fopenrd is for, which sets its buffer. */
+enum rduse {
+	RDHEAD, /* the signature and screen descriptor only: a buffer of
+	           HEADBUF bytes, so that no read goes past them */
+	RDWALK  /* the whole file, forward: a buffer of WALKBUF bytes, so
+	           that its reads are few */
+};
+constexpr size_t HEADBUF = 13;
+constexpr size_t WALKBUF = 262144;
+
+/* Opens the file at a DOS path for reading, as fopen with "rb" does, with
+ * the stream's buffer already set for use; the buffer is the stream's
+ * own and goes with its fclose. Null on failure. */
+FILE *fopenrd(const char *path, rduse use);
 
 /* Reopens fp on the file at a DOS path. Null on failure, after which fp
  * may be closed, as with the C library's reopen, and must not be used. */

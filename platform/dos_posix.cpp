@@ -203,16 +203,18 @@ nextentry(DIR *d)
 
 /* Looks for one plain name in directory d: the exact spelling if it exists,
  * else the first entry equal ignoring case. Found only if that entry is an
- * ordinary file. */
+ * ordinary file. With absent set the exact spelling is known not to be
+ * there, and is not asked for again. */
 static int
-findplain(DIR *d, const char *name, ffblk *ff)
+findplain(DIR *d, const char *name, ffblk *ff, int absent)
 {
 	struct stat st;
 	struct dirent *e;
 
 	if (name[0] == '.' || !nameable(name))
 		return -1;
-	if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+	if (!absent &&
+	    ::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
 		if (::fstatat(::dirfd(d), name, &st, 0) != 0 ||
 		    !S_ISREG(st.st_mode))
 			return -1;
@@ -223,6 +225,24 @@ findplain(DIR *d, const char *name, ffblk *ff)
 			return isregular(d, e) ? setname(ff, e->d_name) : -1;
 	}
 	return errno != 0 ? READFAIL : -1;
+}
+
+/* Looks for a plain name by its path as typed, without opening its
+ * directory: 0 with the name set when an ordinary file is there, -1 when
+ * no ordinary file can be (the entry as typed is something else, or the
+ * name is no DOS name), 1 when nothing is there as typed and the
+ * directory must be read. One call for a name that is there. */
+static int
+findtyped(const char *path, const char *name, ffblk *ff)
+{
+	struct stat st;
+
+	if (name[0] == '.' || !nameable(name))
+		return -1;
+	if (::stat(path, &st) == 0)
+		return S_ISREG(st.st_mode) ? setname(ff, name) : -1;
+	/* A dangling link or a loop is there as typed, and wins. */
+	return ::lstat(path, &st) == 0 ? -1 : 1;
 }
 
 int
@@ -250,30 +270,36 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	const char *dir;
 	DIR *d;
 	size_t n;
-	int r = -1;
+	int plain, absent, r = -1;
 
 	ffclose(ff);
 	if (attrib != 0 || (host = hostpath(path)) == nullptr)
 		return -1;
 	slash = strrchr(host, '/');
+	last = slash == nullptr ? host : slash + 1;
+	if (*last == '\0' || haswild(host, slash == nullptr ? host : slash))
+		goto done;
+	plain = !haswild(last, last + strlen(last));
+	if (plain && (r = findtyped(host, last, ff)) <= 0)
+		goto done;
+	absent = plain;
+	r = -1;
 	if (slash == nullptr) {
 		dir = ".";
-		last = host;
 	} else {
-		last = slash + 1;
 		*slash = '\0';
 		dir = slash == host ? "/" : host;
 	}
-	if (*last == '\0' || haswild(host, slash == nullptr ? host : slash))
-		goto done;
 	if ((d = ::opendir(dir)) == nullptr && errno == ENOENT) {
 		resolve(host);
 		d = ::opendir(dir);
+		/* Another directory: the name may be there as typed. */
+		absent = 0;
 	}
 	if (d == nullptr)
 		goto done;
-	if (!haswild(last, last + strlen(last))) {
-		r = findplain(d, last, ff);
+	if (plain) {
+		r = findplain(d, last, ff, absent);
 		::closedir(d);
 		goto done;
 	}
@@ -438,9 +464,12 @@ ckclose(void *cookie)
 }
 
 /* Opens a file for reading without ever waiting on a FIFO or a device:
- * with O_NONBLOCK the open and every read return at once. */
+ * with O_NONBLOCK the open and every read return at once. With bufsize
+ * above 0 the stream's buffer of that size comes in the same allocation
+ * as the cookie, so it costs no allocation of its own and goes with the
+ * cookie when the stream is closed; with 0 the C library sets one. */
 static FILE *
-openread(const char *host, const char *mode)
+openread(const char *host, size_t bufsize)
 {
 	cookie_io_functions_t io = {ckread, nullptr, ckseek, ckclose};
 	rdcookie *ck;
@@ -450,7 +479,7 @@ openread(const char *host, const char *mode)
 	fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0)
 		return nullptr;
-	if ((ck = (rdcookie *)malloc(sizeof *ck)) == nullptr) {
+	if ((ck = (rdcookie *)malloc(sizeof *ck + bufsize)) == nullptr) {
 		::close(fd);
 		errno = ENOMEM;
 		return nullptr;
@@ -459,34 +488,78 @@ openread(const char *host, const char *mode)
 	ck->bypos = 0;
 	ck->pos = 0;
 	ck->end = INT64_MAX;
-	if ((fp = ::fopencookie(ck, mode, io)) == nullptr) {
+	if ((fp = ::fopencookie(ck, "rb", io)) == nullptr) {
 		::close(fd);
 		free(ck);
+		return nullptr;
 	}
+	if (bufsize > 0)
+		setvbuf(fp, (char *)(ck + 1), _IOFBF, bufsize);
+	return fp;
+}
+
+/* Opens a host file: a reading stream of openread, with bufsize as
+ * there, or any other stream of the C library. */
+static FILE *
+openhost(const char *host, const char *mode, size_t bufsize)
+{
+	if (mode[0] == 'r' && strchr(mode, '+') == nullptr)
+		return openread(host, bufsize);
+	return ::fopen(host, mode);
+}
+
+/* Whether a DOS path is its own host path, as the paths the expansion
+ * lists mostly are: no drive and no '\\' (a run of '/' the kernel folds
+ * as the host path would). */
+static int
+ishost(const char *path)
+{
+	return !(isletter(path[0]) && path[1] == ':') &&
+	       strchr(path, '\\') == nullptr;
+}
+
+/* Opens the file at a DOS path as typed, and only where that does not
+ * exist with its case resolved. A path that is its own host path is
+ * opened without a copy. */
+static FILE *
+openpath(const char *path, const char *mode, size_t bufsize)
+{
+	char *host;
+	FILE *fp;
+	int tried = 0;
+
+	/* Read, "nul" is a file like any other: a name the listing took
+	 * from a directory opens as that file. Only a writing stream takes
+	 * the device, so that nothing named nul is ever made. */
+	if (!(mode[0] == 'r' && strchr(mode, '+') == nullptr) && isnul(path))
+		return opennul(mode);
+	if (ishost(path)) {
+		if ((fp = openhost(path, mode, bufsize)) != nullptr ||
+		    errno != ENOENT)
+			return fp;
+		tried = 1;
+	}
+	if ((host = hostpath(path)) == nullptr)
+		return nullptr;
+	if (tried ||
+	    ((fp = openhost(host, mode, bufsize)) == nullptr && errno == ENOENT)) {
+		resolve(host);
+		fp = openhost(host, mode, bufsize);
+	}
+	free(host);
 	return fp;
 }
 
 FILE *
 fopen(const char *path, const char *mode)
 {
-	char *host;
-	FILE *fp;
-	int reading = mode[0] == 'r' && strchr(mode, '+') == nullptr;
+	return openpath(path, mode, 0);
+}
 
-	/* Read, "nul" is a file like any other: a name the listing took
-	 * from a directory opens as that file. Only a writing stream takes
-	 * the device, so that nothing named nul is ever made. */
-	if (!reading && isnul(path))
-		return opennul(mode);
-	if ((host = hostpath(path)) == nullptr)
-		return nullptr;
-	fp = reading ? openread(host, mode) : ::fopen(host, mode);
-	if (fp == nullptr && errno == ENOENT) {
-		resolve(host);
-		fp = reading ? openread(host, mode) : ::fopen(host, mode);
-	}
-	free(host);
-	return fp;
+FILE *
+fopenrd(const char *path, rduse use)
+{
+	return openpath(path, "rb", use == RDWALK ? WALKBUF : HEADBUF);
 }
 
 FILE *

@@ -149,6 +149,18 @@ fopen(const char *path, const char *mode)
 	return ::fopen(path, mode);
 }
 
+/* The C runtime allocates the buffer it is asked for when given none,
+ * and frees it with the stream. */
+FILE *
+fopenrd(const char *path, rduse use)
+{
+	FILE *fp = fopen(path, "rb");
+
+	if (fp != nullptr)
+		setvbuf(fp, nullptr, _IOFBF, use == RDWALK ? WALKBUF : HEADBUF);
+	return fp;
+}
+
 FILE *
 freopen(const char *path, const char *mode, FILE *fp)
 {

@@ -1,19 +1,40 @@
 // SPDX-License-Identifier: ISC
-/* dosio.h: the stream reads of the GIF readers, without the stream lock.
+/* dosio.h: the stream reads of the GIF readers, the only part of the host
+ * layer that gifread/ uses. Four helpers, named after what they do:
+ *   getcu      read one byte, as getc;
+ *   freadu     read n items, as fread;
+ *   freadptr   look at the bytes already in the stream's buffer;
+ *   freadseek  step past n bytes.
  * TAVRO runs one thread, so nothing else can touch a stream while it is
- * read; the host's unlocked calls save the lock on every byte. Only their
- * names differ from host to host, so they are inline here and the readers
- * stay free of any host. getcu and freadu behave as getc and fread;
- * freadptr and freadseek look at and step over the buffered bytes. */
+ * read: none of them takes the stream lock.
+ *
+ * Two paths. On the GNU C library the buffer is seen in place through the
+ * stream's own read pointers, as the library's getc macro sees it, so a
+ * reader can use bytes where they lie and step over bytes it does not
+ * need without copying them. Everywhere else (the Windows build, other C
+ * libraries) the portable path knows nothing of the stream: freadptr
+ * reports no bytes buffered and freadseek reads the bytes into scratch
+ * storage and drops them. Callers work on both paths: they take what
+ * freadptr shows when it shows enough, and read with freadu otherwise.
+ * Defining DOSIO_PORTABLE before including this header selects the
+ * portable path on any host, which is how the tests run it here too. */
 #ifndef DOSIO_H
 #define DOSIO_H
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+
+#if defined(__GLIBC__) && !defined(DOSIO_PORTABLE)
+#define DOSIO_FAST 1
+#else
+#define DOSIO_FAST 0
+#endif
 
 namespace dos
 {
+
+/* Whether freadptr can see a stream's buffer on this build. */
+constexpr bool BUFFERSEEN = DOSIO_FAST;
 
 /* getc without the lock. */
 inline int
@@ -39,34 +60,17 @@ freadu(void *buf, size_t size, size_t n, FILE *fp)
 #endif
 }
 
-/* fread of a short run, at most a sub-block, as one read request: where
- * the stream's buffer already holds the whole run, the bytes are copied
- * out of it and the buffer's read position moved past them, as the C
- * library's own getc macro does byte by byte; otherwise, and on a host
- * whose stream this does not know, the run goes through freadu. The
- * library's call costs more than the copy itself for so few bytes. */
-inline size_t
-freadrun(void *buf, size_t n, FILE *fp)
-{
-#if defined(__GLIBC__)
-	if ((size_t)(fp->_IO_read_end - fp->_IO_read_ptr) >= n) {
-		memcpy(buf, fp->_IO_read_ptr, n);
-		fp->_IO_read_ptr += n;
-		return n;
-	}
-#endif
-	return freadu(buf, 1, n, fp);
-}
-
-/* The bytes the stream's buffer holds at its read position, *n of them,
- * without consuming any; nullptr with *n = 0 when none are buffered or
- * this host's stream is not known here, and the caller reads instead. */
+/* The bytes already in fp's buffer at its read position, *n of them, and
+ * valid until the next read of fp; nullptr with *n = 0 when none are
+ * buffered or this build cannot see the buffer. Nothing is consumed. */
 inline const uint8_t *
 freadptr(FILE *fp, size_t *n)
 {
-#if defined(__GLIBC__)
+#if DOSIO_FAST
+	/* A stream with bytes waiting to be written shows none: its read
+	 * pointers are not the reading position then. */
 	if (fp->_IO_write_ptr <= fp->_IO_write_base &&
-	    fp->_IO_read_end > fp->_IO_read_ptr) {
+	    fp->_IO_read_ptr < fp->_IO_read_end) {
 		*n = (size_t)(fp->_IO_read_end - fp->_IO_read_ptr);
 		return (const uint8_t *)fp->_IO_read_ptr;
 	}
@@ -77,21 +81,46 @@ freadptr(FILE *fp, size_t *n)
 	return nullptr;
 }
 
-/* Steps past n bytes: out of the buffer where it holds them, else by
- * reading. 0, or EOF when the stream ended or failed first. */
+/* Steps past n bytes of fp: out of its buffer where that holds them,
+ * else by reading. 0, or EOF when the stream ended or failed first (its
+ * end or error indicator then tells which). */
 inline int
 freadseek(FILE *fp, size_t n)
 {
-#if defined(__GLIBC__)
-	if ((size_t)(fp->_IO_read_end - fp->_IO_read_ptr) >= n) {
+#if DOSIO_FAST
+	size_t k;
+
+	/* The usual case: the buffer holds them all, one step. */
+	if (freadptr(fp, &k) != nullptr && k >= n) {
 		fp->_IO_read_ptr += n;
 		return 0;
 	}
-#endif
-	for (; n > 0; n--)
-		if (getcu(fp) == EOF)
+	while (n > 0) {
+		if (freadptr(fp, &k) != nullptr) {
+			if (k > n)
+				k = n;
+			fp->_IO_read_ptr += k;
+			n -= k;
+		} else if (getcu(fp) == EOF) {
+			/* The one byte refilled the buffer, or there was
+			 * none. */
 			return EOF;
+		} else {
+			n--;
+		}
+	}
 	return 0;
+#else
+	uint8_t scratch[256];
+	size_t k;
+
+	for (; n > 0; n -= k) {
+		k = n < sizeof scratch ? n : sizeof scratch;
+		if (freadu(scratch, 1, k, fp) != k)
+			return EOF;
+	}
+	return 0;
+#endif
 }
 
 } // namespace dos

@@ -127,19 +127,14 @@ TEST_F(AllocFail, ReadersGiveTheirLines)
 	    " G-      61    8 x    8 @   2 C1 P1 B0   A.GIF\n";
 	const std::string ext =
 	    "        Extension: func 254         5BY     1BL\n";
-	/* In the order the listing allocates: the host path and the stream
-	 * state of the open, the global map, the extension chain's one
-	 * sub-block record and its buffer, the local map, the image chain's
-	 * record and buffer. */
+	/* In the order the listing allocates: the stream state of the open
+	 * (a path that is its own host path is not copied), the global map,
+	 * the local map. A chain steps over its data and allocates
+	 * nothing. */
 	const std::string want[] = {
 	    "   A.GIF                : ERROR OPENING FILE\n",
-	    "   A.GIF                : ERROR OPENING FILE\n",
 	    sum + "        ERROR READING GLOBAL COLOR MAP\n",
-	    sum + "        ERROR IN EXTENSION BLOCK\n",
-	    sum + "        ERROR IN EXTENSION BLOCK\n",
 	    sum + ext + "        ERROR IN LOCAL COLOR MAP\n",
-	    sum + ext + "        ERROR IN IMAGE\n",
-	    sum + ext + "        ERROR IN IMAGE\n",
 	};
 	ASSERT_EQ(b.size(), 61u);
 	for (size_t n = 1; n <= std::size(want); n++) {
@@ -159,9 +154,29 @@ TEST_F(AllocFail, ReadersGiveTheirLines)
 	EXPECT_GT(failat, 0);
 }
 
-/* A chain holds one sub-block's memory however long it is: the same
- * allocations, and never more of them live, for 1 sub-block as for
- * 100 000, and nothing left behind. */
+/* A path that the host must translate is copied first: that copy and the
+ * stream state each fail the open alone. */
+TEST_F(AllocFail, OpenOfATranslatedPath)
+{
+	Bytes b;
+	gifgen::sdesc(b, 8, 8, 0x00);
+	put_file(t.at("D/A.GIF"), b);
+	flags = 0;
+	for (long n = 1; n <= 3; n++) {
+		SCOPED_TRACE(n);
+		long before = live;
+		failat = n;
+		EXPECT_EQ(captured([] { gols("D\\A.GIF"); }),
+		          n < 3 ? "   D\\A.GIF              : ERROR OPENING FILE\n"
+		                : "         13    8 x    8 @   2 D\\A.GIF\n");
+		EXPECT_EQ(failat == 0, n < 3);
+		EXPECT_EQ(live, before);
+	}
+}
+
+/* A chain holds no memory however long it is: the same allocations, and
+ * never more of them live, for 1 sub-block as for 100 000, and nothing
+ * left behind. */
 TEST_F(AllocFail, LongChainHoldsTheMemoryOfAShortOne)
 {
 	struct Run {
@@ -191,8 +206,8 @@ TEST_F(AllocFail, LongChainHoldsTheMemoryOfAShortOne)
 	Run one = listing(1), many = listing(100000);
 	EXPECT_EQ(many.made, one.made);
 	EXPECT_EQ(many.peak, one.peak);
-	/* The open's two, and the chain's record and buffer. */
-	EXPECT_EQ(one.made, 4);
+	/* The open's one; the chain takes none. */
+	EXPECT_EQ(one.made, 1);
 }
 
 TEST_F(AllocFail, ExpansionGivesBadTarget)
@@ -205,7 +220,7 @@ TEST_F(AllocFail, ExpansionGivesBadTarget)
 	put_file(t.at("TOP.GIF"), b);
 
 	const std::string ok = "         13    8 x    8 @   2 D/";
-	int bad = 0, opens = 0;
+	int bad = 0, opens = 0, whole = 0;
 
 	flags = 0;
 	for (long n = 1;; n++) {
@@ -223,6 +238,12 @@ TEST_F(AllocFail, ExpansionGivesBadTarget)
 		EXPECT_EQ(out.find("TOP.GIF"), std::string::npos) << out;
 		if (out == "BAD TARGET D\n") {
 			bad++;
+		} else if (std::count(out.begin(), out.end(), '\n') == 3 &&
+		           out.find("ERROR") == std::string::npos) {
+			/* A failure in the host's search of D as a plain
+			 * name, which finds nothing for a directory either
+			 * way: the whole list. */
+			whole++;
 		} else {
 			/* A failure inside one file's open: its line, and the
 			 * others listed as usual. */
@@ -236,6 +257,7 @@ TEST_F(AllocFail, ExpansionGivesBadTarget)
 	}
 	EXPECT_GT(bad, 5);
 	EXPECT_GE(opens, 3);
+	EXPECT_EQ(whole, 1);
 }
 
 } // namespace

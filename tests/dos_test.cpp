@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: ISC
 /* Tests of the host layer on its own: paths, search, streams, handles. */
 #include "dos.h"
-#include "dosio.h"
 #include "host.h"
 
 #include <gtest/gtest.h>
@@ -377,41 +376,6 @@ TEST_F(DosSearch, ReadStreamEndsAtTheMeasuredSize)
 	ASSERT_EQ(dos::fseek(fp, 8, SEEK_SET), 0);
 	EXPECT_EQ(contents(fp), "89abcde");
 	EXPECT_EQ(fclose(fp), 0);
-}
-
-/* Runs of every length up to a sub-block's, mixed with single bytes,
- * through a small stream buffer: each byte once and in order, whether the
- * buffer holds the whole run or not, and a short count at the end. */
-TEST_F(DosSearch, RunsAcrossTheStreamBuffer)
-{
-	gifgen::Bytes b;
-	for (unsigned i = 0; i < 5000; i++)
-		b.push_back((unsigned char)(i * 31 + i / 256));
-	put_file(t.at("RUNS"), b);
-	for (size_t bufsize : {16, 255, 256, 4096}) {
-		SCOPED_TRACE(bufsize);
-		FILE *fp = dos::fopen((p + "\\RUNS").c_str(), "rb");
-		ASSERT_NE(fp, nullptr);
-		std::vector<char> sbuf(bufsize);
-		setvbuf(fp, sbuf.data(), _IOFBF, bufsize);
-		gifgen::Bytes got;
-		unsigned char run[255];
-		size_t n = 0, r;
-		for (;;) {
-			int c = dos::getcu(fp);
-			if (c == EOF)
-				break;
-			got.push_back((unsigned char)c);
-			n = (n + 37) % 256;
-			r = dos::freadrun(run, n, fp);
-			got.insert(got.end(), run, run + r);
-			if (r < n)
-				break;
-		}
-		EXPECT_EQ(got, b);
-		EXPECT_EQ(dos::getcu(fp), EOF);
-		fclose(fp);
-	}
 }
 
 /* Read, "nul" is the file of that name, as a name the listing took from a

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "depend.h"
-#include "tavro.h"
+#include "dos.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -1224,7 +1224,7 @@ chain_to(size_t p, unsigned c, size_t *bytes, size_t *blocks)
  * of the buffer holds it. */
 TEST_F(Tavro, SubBlocksAcrossTheStreamBuffer)
 {
-	const size_t edge = WALKBUF;
+	const size_t edge = dos::WALKBUF;
 	Args args = {"-l"};
 	std::string want;
 	int k = 0;

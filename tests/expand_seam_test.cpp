@@ -114,7 +114,9 @@ TEST_F(Seam, DotNamesNeverListed)
 	EXPECT_EQ(expand("F\\.X.GIF"), Names{});
 }
 
-/* The searches of each kind of target, in the order they are asked. */
+/* The searches of each kind of target, in the order they are asked: a
+ * plain name first, found in one search; a directory or a name with
+ * wildcards probed, then read twice. */
 TEST_F(Seam, SearchesAskedFor)
 {
 	answers["PICS\\*.*"] = {"A.GIF"};
@@ -124,17 +126,17 @@ TEST_F(Seam, SearchesAskedFor)
 		const char *target;
 		Names asked, list;
 	} cases[] = {
-	    {"PICS", {"PICS\\*.*", "PICS\\*.*", "PICS\\*.*"}, {"PICS\\A.GIF"}},
+	    {"PICS",
+	     {"PICS", "PICS\\*.*", "PICS\\*.*", "PICS\\*.*"},
+	     {"PICS\\A.GIF"}},
 	    {"PICS\\*.GIF",
 	     {"PICS\\*.GIF\\*.*", "PICS\\*.*", "PICS\\*.*"},
 	     {"PICS\\A.GIF"}},
-	    {"pics\\pic.gif",
-	     {"pics\\pic.gif\\*.*", "pics\\pic.gif", "pics\\pic.gif"},
-	     {"pics\\PIC.GIF"}},
+	    {"pics\\pic.gif", {"pics\\pic.gif"}, {"pics\\PIC.GIF"}},
 	    {"C:", {"C:*.*", "C:*.*"}, {"C:A.GIF"}},
-	    {"", {"\\*.*", ""}, {"<null>"}},
+	    {"", {"", "\\*.*"}, {"<null>"}},
 	    {"NONE.GIF",
-	     {"NONE.GIF\\*.*", "NONE.GIF"},
+	     {"NONE.GIF", "NONE.GIF\\*.*"},
 	     {"<null>"}},
 	};
 	for (const auto &c : cases) {

@@ -340,39 +340,7 @@ open_sized(const Bytes &b, char *vb, size_t vbuf)
 	return fp;
 }
 
-/* A sub-block the stream's buffer holds whole is read in place; one that
- * reaches past the buffer is copied into the caller's buffer. Either way
- * the data is the sub-block's, and the stream stands behind it. */
-TEST(GifReadSinBlk, InPlaceOrCopied)
-{
-	/* A buffer of 4 bytes holds the counts and two data bytes, one of 5
-	 * the counts and the whole data. */
-	const struct {
-		size_t vbuf;
-		bool copied;
-	} cases[] = {{0, false}, {4, true}, {5, false}};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(c.vbuf);
-		char vb[16];
-		FILE *fp =
-		    open_sized({0x00, 0x03, 'a', 'b', 'c', 0x3B}, vb, c.vbuf);
-		ASSERT_NE(fp, nullptr);
-		uint8_t buf[255];
-		GifSinBlk sb = {-1, nullptr};
-		EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), 0);
-		EXPECT_EQ(sb.len, 0);
-		sb = {-1, nullptr};
-		EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), 0);
-		EXPECT_EQ(sb.len, 3);
-		ASSERT_NE(sb.data, nullptr);
-		EXPECT_EQ(Bytes(sb.data, sb.data + 3), text("abc"));
-		EXPECT_EQ(sb.data == buf, c.copied);
-		EXPECT_EQ(getc(fp), 0x3B);
-		EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), GIFERR_EOF);
-		fclose(fp);
-	}
-}
-
+/* Data cut short, whether the buffer holds the rest of the stream or not. */
 TEST(GifReadSinBlk, ShortData)
 {
 	Bytes b = {200};

@@ -171,6 +171,23 @@ TEST_F(Hostile, PermissionsThatBite)
 	EXPECT_EQ(o.status, 0);
 }
 
+/* A file named as it is spelled needs no read of its directory, only the
+ * right to search it; the same name in another case needs the read. */
+TEST_F(Hostile, NamedInADirectoryThatCannotBeRead)
+{
+	Unprivileged u(TAVRO_BIN);
+	if (u.prog.empty())
+		GTEST_SKIP() << "the program cannot run unprivileged here";
+	put("XONLY/A.GIF");
+	ASSERT_EQ(chmod(t.path.c_str(), 0755), 0);
+	ASSERT_EQ(chmod(t.at("XONLY").c_str(), 0111), 0);
+	Outcome o = run_in(t.path, u.prog, {"XONLY\\A.GIF", "XONLY\\a.gif"},
+	                   TO_FILE, true);
+	EXPECT_EQ(o.out, line("XONLY\\A.GIF") + "BAD TARGET XONLY\\a.gif\n");
+	EXPECT_EQ(o.err, "");
+	EXPECT_EQ(o.status, 0);
+}
+
 TEST_F(Hostile, SizeThatCannotBeTaken)
 {
 	/* A kernel file is regular but has no end to seek to. */
@@ -1250,6 +1267,71 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 			want.push_back("close() = 0");
 			EXPECT_EQ(calls[f.first], want);
 		}
+	}
+}
+
+} // namespace
+
+namespace
+{
+
+/* A file named as it is spelled costs what the file costs: before its
+ * open one call that asks what the name is, and never a directory opened
+ * or read, nor a call made twice. A name spelled in another case is
+ * looked for case-blind, and only then is its directory read. */
+TEST_F(Hostile, NamedFileCostsItsFile)
+{
+	if (access(STRACE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	put("A.GIF");
+	put("D/B.GIF");
+	const struct {
+		Args targets;
+		std::vector<std::string> paths; /* as the host names them */
+		bool dirread;
+	} cases[] = {
+	    {{"A.GIF", "D\\B.GIF", "-9"}, {"A.GIF", "D/B.GIF"}, false},
+	    {{"d\\b.gif"}, {}, true},
+	};
+	TempDir logs;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.targets));
+		std::string log = logs.at("trace");
+		Args args = {"-qq", "-s", "0", "-o", log, TAVRO_BIN};
+		args.insert(args.end(), c.targets.begin(), c.targets.end());
+		Outcome o = run_in(t.path, STRACE_BIN, args, TO_FILE, false,
+		                   {"ASAN_OPTIONS=detect_leaks=0"});
+		if (o.status != 0 && o.err.find("ptrace") != std::string::npos)
+			GTEST_SKIP() << "strace cannot trace here: " << o.err;
+		ASSERT_EQ(o.status, 0) << o.err;
+		EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'),
+		          c.dirread ? 1 : 2);
+		std::ifstream in(log);
+		std::string l;
+		std::map<std::string, std::vector<std::string>> calls;
+		std::vector<std::string> all;
+		bool dirs = false;
+		Traced tr;
+		while (std::getline(in, l)) {
+			if (!traced(l, &tr))
+				continue;
+			dirs = dirs || tr.name == "getdents64" ||
+			       l.find("O_DIRECTORY") != std::string::npos;
+			if (std::find(c.paths.begin(), c.paths.end(),
+			              tr.path) != c.paths.end()) {
+				calls[tr.path].push_back(tr.name);
+				all.push_back(l.substr(0, l.rfind(" = ")));
+			}
+		}
+		EXPECT_EQ(dirs, c.dirread);
+		for (const std::string &p : c.paths) {
+			SCOPED_TRACE(p);
+			ASSERT_EQ(calls[p].size(), 2u);
+			EXPECT_NE(calls[p][0].find("stat"), std::string::npos);
+			EXPECT_EQ(calls[p][1], "openat");
+		}
+		std::sort(all.begin(), all.end());
+		EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 	}
 }
 

@@ -321,6 +321,51 @@ TEST_F(CaseEqual, ExactSpellingWinsEvenWhenNotAFile)
 	}
 }
 
+/* The exact spelling wins behind a directory typed in another case too,
+ * whatever the order of the resolved directory. */
+TEST_F(CaseEqual, ExactSpellingWinsBehindAResolvedDirectory)
+{
+	for (int g = 0; g < kGroups; g++) {
+		std::string dir = dospath(group(g)) + "\\";
+		size_t last = dir.rfind('\\', dir.size() - 2) + 1;
+		for (size_t i = last; i < dir.size(); i++)
+			dir[i] = (char)tolower((unsigned char)dir[i]);
+		for (const char *s : kSpell) {
+			SCOPED_TRACE("group " + std::to_string(g) + ", " + s);
+			bool isfile = regular(group(g) + "/" + s);
+			EXPECT_EQ(found(dir + s), isfile ? List{s} : List{});
+		}
+	}
+}
+
+/* A dangling link spelled as typed is there as typed, and wins over a
+ * file spelled otherwise, before or behind it in the directory; the
+ * groups must show the file first at least once. */
+TEST(CaseEqualLinks, DanglingLinkSpelledAsTyped)
+{
+	TempDir t;
+	int filefirst = 0;
+	for (int g = 0; g < 8; g++) {
+		std::string d = t.at(numbered("D", g));
+		fs::create_directories(d);
+		for (int k = 0; k < 2; k++) {
+			if ((g + k) % 2 == 0)
+				fs::create_symlink("gone", d + "/PIC.GIF");
+			else
+				put_file(d + "/Pic.Gif", text("file"));
+		}
+		bool file = dirorder(d).front() == "Pic.Gif";
+		filefirst += file;
+		SCOPED_TRACE(g);
+		EXPECT_EQ(found(dospath(d) + "\\PIC.GIF"), List{});
+		EXPECT_EQ(found(dospath(d) + "\\Pic.Gif"), List{"Pic.Gif"});
+		/* Spelled neither way: the first in the directory's order. */
+		EXPECT_EQ(found(dospath(d) + "\\pic.gif"),
+		          file ? List{"Pic.Gif"} : List{});
+	}
+	EXPECT_GT(filefirst, 0);
+}
+
 /* Directories on the way resolve by the same rule: the first equal one in
  * the directory's order, or the one spelled as typed. */
 TEST(CaseEqualDirs, FirstDirectoryOnTheWay)
