@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: ISC
 /* floor: the least work a lister must do, to measure TAVRO against.
- *   floor DIR       two passes over the directory, then for every regular
- *                   file: open, seek to the end, position, seek to the
- *                   start, read 13 bytes, close, one formatted line.
+ *   floor DIR...    for each directory in turn, two passes over it, then
+ *                   for every regular file: open, seek to the end,
+ *                   position, seek to the start, read 13 bytes, close, one
+ *                   formatted line.
  *   floor -r FILE   read every byte of the file with 64 KiB reads. */
 #include <cstdio>
 #include <cstdlib>
@@ -78,8 +79,12 @@ main(int argc, char **argv)
 {
 	if (argc == 3 && strcmp(argv[1], "-r") == 0)
 		return readall(argv[2]);
-	if (argc == 2)
-		return listdir(argv[1]);
-	fprintf(stderr, "usage: floor DIR | floor -r FILE\n");
+	if (argc >= 2 && argv[1][0] != '-') {
+		for (int i = 1; i < argc; i++)
+			if (listdir(argv[i]) != 0)
+				return 1;
+		return 0;
+	}
+	fprintf(stderr, "usage: floor DIR... | floor -r FILE\n");
 	return 2;
 }

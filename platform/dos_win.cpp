@@ -105,6 +105,18 @@ fopen(const char *path, const char *mode)
 	return ::fopen(path, mode);
 }
 
+/* Streams are opened at their turn only. */
+int
+willread(const char *, int)
+{
+	return 0;
+}
+
+void
+aheadend()
+{
+}
+
 FILE *
 freopen(const char *path, const char *mode, FILE *fp)
 {

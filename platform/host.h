@@ -27,6 +27,29 @@ void ffclose(ffblk *ff);
  * device, and a FIFO or a device that would block fails at once. */
 int opendiscard(const char *device, const char *mode);
 
+/* POSIX host: a DOS path as a host path (drive C: removed, separators
+ * '/', runs of them one), owned by the caller; null with errno ENOENT for
+ * another drive, or ENOMEM. resolve rewrites, in place, each component
+ * that does not exist as spelled into the first entry equal to it
+ * ignoring case. */
+char *hostpath(const char *path);
+void resolve(char *path);
+
+/* POSIX host, the look-ahead (ahead_posix.cpp) as the reading stream
+ * uses it. aheadtake: the handle opened ahead for the host path, now the
+ * caller's, or -1. aheadprobe: whether the stream being opened should
+ * read first with aheadread. aheadread: a read at pos that takes only
+ * what the page cache holds; -1 when the bytes are not there (which
+ * starts the look-ahead) or the host cannot tell, after which the caller
+ * reads as usual. */
+int aheadtake(const char *host);
+int aheadprobe();
+long aheadread(int fd, char *buf, size_t n, int64_t pos);
+
+/* Test seam: the look-ahead at work from now on, as if every file were
+ * missing from the page cache, and never idle. */
+void aheadalways();
+
 inline int
 issep(char c)
 {
