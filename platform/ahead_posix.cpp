@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -64,6 +65,22 @@ drop(ahent *e)
 	free(e->host);
 }
 
+/* The handles the process has open, counted where the host lists them;
+ * else those up to fd, the newest. */
+static long
+inuse(int fd)
+{
+	DIR *d = ::opendir("/proc/self/fd");
+	long n = 0;
+
+	if (d == nullptr)
+		return fd + 1;
+	while (::readdir(d) != nullptr)
+		n++;
+	::closedir(d);
+	return n - 3; /* ".", ".." and the directory's own */
+}
+
 /* Goes to work with as many files ahead as the handles the process may
  * still open allow, less a margin; fd is the newest handle open. */
 static void
@@ -73,7 +90,7 @@ start(int fd)
 	long room = AHEADMAX;
 
 	if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
-		room = (long)rl.rlim_cur - fd - 1 - FDMARGIN;
+		room = (long)rl.rlim_cur - inuse(fd) - FDMARGIN;
 	if (ah.limit >= 0 && room > ah.limit)
 		room = ah.limit;
 	ah.cap = room < 0 ? 0 : room > AHEADMAX ? AHEADMAX : (int)room;
@@ -88,13 +105,6 @@ shrink()
 	ah.cap = ah.limit;
 	while (ah.held > ah.cap)
 		drop(at(--ah.held));
-}
-
-void
-aheadalways()
-{
-	ah.always = 1;
-	start(2);
 }
 
 int
@@ -203,6 +213,18 @@ aheadend()
 		ah.first = (ah.first + 1) % AHEADMAX;
 		ah.held--;
 	}
+}
+
+void
+aheadtest(int always)
+{
+	aheadend();
+	ah.cap = ah.cached = ah.noprobe = 0;
+	ah.opens = 0;
+	ah.limit = -1;
+	ah.always = always;
+	if (always)
+		start(2);
 }
 
 } // namespace dos
