@@ -321,7 +321,7 @@ listall(char **list)
 		/* The files after this one, for the host to open ahead. */
 		for (next = next > k ? next : k + 1;
 		     list[next] != nullptr &&
-		     dos::willread(list[next], (flags & LONGFLAG) != 0);
+		     dos::willread(list[next]);
 		     next++)
 			;
 		gols(list[k]);

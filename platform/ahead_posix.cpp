@@ -32,7 +32,6 @@ constexpr int AHEADMAX = 32;        /* files held open ahead, at most */
 constexpr long FDMARGIN = 16;       /* handles always left to the run */
 constexpr unsigned PROBEEVERY = 16; /* while idle, header reads per probe */
 constexpr int IDLEAFTER = 64;       /* files found cached that stop it */
-constexpr off_t WHOLEMAX = 1 << 20; /* most of a file asked for at once */
 
 /* One file open ahead. */
 struct ahent {
@@ -150,10 +149,10 @@ aheadtake(const char *host)
 	return -1;
 }
 
-/* Opens one file ahead and asks for what its reader will want of it.
- * Kept only when it is a regular file that opened. */
+/* Opens one file ahead and asks for its first page, unless the page cache
+ * has it. Kept only when it is a regular file that opened. */
 static void
-openahead(const char *path, int whole)
+openahead(const char *path)
 {
 	struct stat st;
 	struct iovec v;
@@ -183,11 +182,7 @@ openahead(const char *path, int whole)
 	r = ::preadv2(fd, &v, 1, 0, RWF_NOWAIT);
 	if (r < 0) {
 		ah.cached = 0;
-		::posix_fadvise(fd, 0,
-		                whole ? (st.st_size < WHOLEMAX ? st.st_size
-		                                               : WHOLEMAX)
-		                      : 1,
-		                POSIX_FADV_WILLNEED);
+		::posix_fadvise(fd, 0, 1, POSIX_FADV_WILLNEED);
 	} else if (++ah.cached >= IDLEAFTER && !ah.always) {
 		ah.cap = 0;
 	}
@@ -197,11 +192,11 @@ openahead(const char *path, int whole)
 }
 
 int
-willread(const char *path, int whole)
+willread(const char *path)
 {
 	if (ah.held >= ah.cap)
 		return 0;
-	openahead(path, whole);
+	openahead(path);
 	return 1;
 }
 

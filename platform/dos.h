@@ -50,14 +50,15 @@
  *   system call, and a file costs its open, that seek, its reads and its
  *   close.
  * - Look-ahead: once a header read finds its page missing from the page
- *   cache (one read in 16 asks the cache alone while all is cached), the
- *   files that willread names are opened ahead, non-blocking, and the
- *   kernel is asked for their first page (with whole set, for up to 1 MiB
- *   of them); only regular files are kept, at most 32 and never more than
- *   the handles the process may still open less 16. The open of such a
- *   file for reading takes the handle kept, so a file removed or replaced
- *   after it was opened ahead is read as it was then. After 64 files in
- *   a row found cached, the look-ahead stops again. No thread is made.
+ *   cache (while all is cached, one reading stream in 16 makes its first
+ *   read one that takes only what the cache holds), the files that
+ *   willread names are opened ahead, non-blocking, and the kernel is asked
+ *   for their first page; only regular files are kept, at most 32, and
+ *   never more than the handles the process may still open less 16. The
+ *   open of such a file for reading takes the handle kept, so a file
+ *   removed or replaced after it was opened ahead is read as it was then.
+ *   After 64 files in a row found cached, the look-ahead rests again. No
+ *   thread is made: the kernel reads ahead.
  * The Windows variant:
  * - SEPARATOR is '\'.
  * - Drives are the real drives, and names are case-blind because the file
@@ -139,13 +140,12 @@ int fnsplit(const char *path, char *drive, char *dir, char *name, char *ext);
  * end sets where its reads stop. Null on failure. */
 FILE *fopen(const char *path, const char *mode);
 
-/* Hint: the file at path will be opened for reading after the files of
- * the hints before it, and read from its start, whole if whole is set,
- * else only its header. 1 when the hint was taken (the file may now be
- * open ahead, or could not be and will be opened at its turn); 0 when no
- * hint is taken now, so the caller names the same file again later. Who
- * hints a list ends it with aheadend. */
-int willread(const char *path, int whole);
+/* Hint: the file at path will be opened for reading, and read from its
+ * start, after the files of the hints before it. 1 when the hint was
+ * taken (the file may now be open ahead, or could not be and will be
+ * opened at its turn); 0 when no hint is taken now, so the caller names
+ * the same file again later. Who hints a list ends it with aheadend. */
+int willread(const char *path);
 
 /* Closes every file still open ahead. */
 void aheadend();

@@ -107,7 +107,7 @@ fopen(const char *path, const char *mode)
 
 /* Streams are opened at their turn only. */
 int
-willread(const char *, int)
+willread(const char *)
 {
 	return 0;
 }
