@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: ISC
 /* floor: the least work a lister must do, to measure TAVRO against.
- *   floor DIR       the directory read twice, as TAVRO's expansion counts
- *                   the names before it fills a list of exactly that
- *                   size; then for every regular file the four calls no
- *                   lister can avoid: open, the seek to the end that gives
- *                   its size, one read of the 13 header bytes (none for a
- *                   shorter file), close; and one formatted line.
+ *   floor DIR...    for each directory in turn: the directory read twice,
+ *                   as TAVRO's expansion counts the names before it fills
+ *                   a list of exactly that size; then for every regular
+ *                   file the four calls no lister can avoid: open, the
+ *                   seek to the end that gives its size, one read of the
+ *                   13 header bytes (none for a shorter file), close; and
+ *                   one formatted line.
  *   floor -r FILE   read every byte of the file with 64 KiB reads. */
 #include <cstdio>
 #include <cstdlib>
@@ -79,8 +80,12 @@ main(int argc, char **argv)
 {
 	if (argc == 3 && strcmp(argv[1], "-r") == 0)
 		return readall(argv[2]);
-	if (argc == 2)
-		return listdir(argv[1]);
-	fprintf(stderr, "usage: floor DIR | floor -r FILE\n");
+	if (argc >= 2 && argv[1][0] != '-') {
+		for (int i = 1; i < argc; i++)
+			if (listdir(argv[i]) != 0)
+				return 1;
+		return 0;
+	}
+	fprintf(stderr, "usage: floor DIR... | floor -r FILE\n");
 	return 2;
 }

@@ -114,6 +114,16 @@ main(int argc, char **argv)
 	side = scale > 10 ? 10 : 1;
 	ok = ok && noisegif(dir + "/noise1m.gif", 1000 / side) &&
 	     noisegif(dir + "/noise16m.gif", 4000 / side);
+	/* The same files spread over 200 directories of 100. */
+	mkdir((dir + "/tree").c_str(), 0755);
+	for (unsigned i = 0; ok && i < 20000 / scale; i++) {
+		char d[16];
+		snprintf(d, sizeof d, "/tree/D%03u", i / 100);
+		if (i % 100 == 0)
+			mkdir((dir + d).c_str(), 0755);
+		ok = gifgen::save(dir + d + "/S" + std::to_string(i) + ".GIF",
+		                  smallgif(i));
+	}
 	for (unsigned n : {1000u, 10000u, 100000u, 200000u})
 		ok = ok && tinydir(dir + "/n" + std::to_string(n),
 		                   (unsigned)(n / scale));

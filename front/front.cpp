@@ -58,6 +58,7 @@ finish(int status)
 {
 	int bad = 0;
 
+	dos::aheadend();
 	if (status == 0) {
 		hint89();
 		if (readfail)
@@ -591,13 +592,20 @@ gols(const char *path)
 void
 listall(char **list)
 {
-	size_t k;
+	size_t k, next = 0;
 
 	for (k = 0; list[k] != nullptr; k++) {
+		/* The files after this one, for the host to open ahead. */
+		for (next = next > k ? next : k + 1;
+		     list[next] != nullptr &&
+		     dos::willread(list[next]);
+		     next++)
+			;
 		gols(list[k]);
 		if (flags & LONGFLAG)
 			separator();
 	}
+	dos::aheadend();
 	for (k = 0; list[k] != nullptr; k++)
 		free(list[k]);
 	free(list);

@@ -76,6 +76,16 @@
  *   therefore needs only the right to search its directories, not to read
  *   them. A name not there as typed (nor as a dangling link) is looked for
  *   in its directory, which must then be readable.
+ * - Look-ahead: once a header read finds its page missing from the page
+ *   cache (while all is cached, one reading stream in 16 makes its first
+ *   read one that takes only what the cache holds), the files that
+ *   willread names are opened ahead, non-blocking, and the kernel is asked
+ *   for their first page; only regular files are kept, at most 32, and
+ *   never more than the handles the process may still open less 16. The
+ *   open of such a file for reading takes the handle kept, so a file
+ *   removed or replaced after it was opened ahead is read as it was then.
+ *   After 64 files in a row found cached, the look-ahead rests again. No
+ *   thread is made: the kernel reads ahead.
  * The Windows variant:
  * - SEPARATOR is '\'.
  * - Drives are the real drives, and names are case-blind because the file
@@ -95,6 +105,7 @@
  *   cannot change while it is open; a file that another program holds
  *   open for writing cannot be opened. The C runtime allocates the buffer
  *   fopenrd asks for, as it rounds the size, and frees it with the stream.
+ * - No look-ahead: willread takes no hint, aheadend has nothing to close.
  */
 #ifndef DOS_H
 #define DOS_H
@@ -187,6 +198,16 @@ constexpr size_t WALKBUF = 262144;
  * the stream's buffer already set for use; the buffer is the stream's
  * own and goes with its fclose. Null on failure. */
 FILE *fopenrd(const char *path, rduse use);
+
+/* Hint: the file at path will be opened for reading, and read from its
+ * start, after the files of the hints before it. 1 when the hint was
+ * taken (the file may now be open ahead, or could not be and will be
+ * opened at its turn); 0 when no hint is taken now, so the caller names
+ * the same file again later. Who hints a list ends it with aheadend. */
+int willread(const char *path);
+
+/* Closes every file still open ahead. */
+void aheadend();
 
 /* Reopens fp on the file at a DOS path. Null on failure, after which fp
  * may be closed, as with the C library's reopen, and must not be used. */

@@ -74,7 +74,7 @@ globfold(const char *pat, const char *name)
 /* Translates a DOS path into a host path: drive C: removed, separators made
  * '/', runs of them folded to one. Null with errno ENOENT for another
  * drive, or ENOMEM. The result belongs to the caller. */
-static char *
+char *
 hostpath(const char *path)
 {
 	char *out, *o;
@@ -108,7 +108,7 @@ hostpath(const char *path)
  * spelled into the first directory entry equal to it ignoring case. ASCII
  * folding keeps lengths, so the path never grows. Components after the
  * first one that cannot be found stay as typed. */
-static void
+void
 resolve(char *path)
 {
 	char *start = path, *end, save;
@@ -401,6 +401,7 @@ struct rdcookie {
 	int64_t pos; /* the stream's position */
 	int64_t end; /* where reading stops; INT64_MAX before any seek to
 	                the end */
+	int probe;   /* the first read asks the page cache first */
 };
 
 static ssize_t
@@ -413,6 +414,15 @@ ckread(void *cookie, char *buf, size_t n)
 		return 0;
 	if ((uint64_t)(ck->end - ck->pos) < n)
 		n = (size_t)(ck->end - ck->pos);
+	/* The first read may ask the page cache alone, to tell whether the
+	 * files ahead are worth opening ahead. */
+	if (ck->probe) {
+		ck->probe = 0;
+		if (ck->bypos && (r = aheadread(ck->fd, buf, n, ck->pos)) >= 0) {
+			ck->pos += r;
+			return r;
+		}
+	}
 	do
 		r = ck->bypos ? ::pread(ck->fd, buf, n, (off_t)ck->pos)
 		              : ::read(ck->fd, buf, n);
@@ -476,7 +486,8 @@ openread(const char *host, size_t bufsize)
 	FILE *fp;
 	int fd;
 
-	fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if ((fd = aheadtake(host)) < 0)
+		fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0)
 		return nullptr;
 	if ((ck = (rdcookie *)malloc(sizeof *ck + bufsize)) == nullptr) {
@@ -488,6 +499,7 @@ openread(const char *host, size_t bufsize)
 	ck->bypos = 0;
 	ck->pos = 0;
 	ck->end = INT64_MAX;
+	ck->probe = aheadprobe();
 	if ((fp = ::fopencookie(ck, "rb", io)) == nullptr) {
 		::close(fd);
 		free(ck);
@@ -506,16 +518,6 @@ openhost(const char *host, const char *mode, size_t bufsize)
 	if (mode[0] == 'r' && strchr(mode, '+') == nullptr)
 		return openread(host, bufsize);
 	return ::fopen(host, mode);
-}
-
-/* Whether a DOS path is its own host path, as the paths the expansion
- * lists mostly are: no drive and no '\\' (a run of '/' the kernel folds
- * as the host path would). */
-static int
-ishost(const char *path)
-{
-	return !(isletter(path[0]) && path[1] == ':') &&
-	       strchr(path, '\\') == nullptr;
 }
 
 /* Opens the file at a DOS path as typed, and only where that does not

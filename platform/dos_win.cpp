@@ -161,6 +161,18 @@ fopenrd(const char *path, rduse use)
 	return fp;
 }
 
+/* Streams are opened at their turn only. */
+int
+willread(const char *)
+{
+	return 0;
+}
+
+void
+aheadend()
+{
+}
+
 FILE *
 freopen(const char *path, const char *mode, FILE *fp)
 {

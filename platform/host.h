@@ -7,6 +7,7 @@
 #include "dos.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace dos
 {
@@ -27,6 +28,30 @@ void ffclose(ffblk *ff);
  * device, and a FIFO or a device that would block fails at once. */
 int opendiscard(const char *device, const char *mode);
 
+/* POSIX host: a DOS path as a host path (drive C: removed, separators
+ * '/', runs of them one), owned by the caller; null with errno ENOENT for
+ * another drive, or ENOMEM. resolve rewrites, in place, each component
+ * that does not exist as spelled into the first entry equal to it
+ * ignoring case. */
+char *hostpath(const char *path);
+void resolve(char *path);
+
+/* POSIX host, the look-ahead (ahead_posix.cpp) as the reading stream
+ * uses it. aheadtake: the handle opened ahead for the host path, now the
+ * caller's, or -1. aheadprobe: whether the stream being opened should
+ * read first with aheadread. aheadread: a read at pos that takes only
+ * what the page cache holds; -1 when the bytes are not there (which
+ * starts the look-ahead) or the host cannot tell, after which the caller
+ * reads as usual. */
+int aheadtake(const char *host);
+int aheadprobe();
+long aheadread(int fd, char *buf, size_t n, int64_t pos);
+
+/* Test seam: the look-ahead as at the start of a run, idle; or with
+ * always set, at work from now on and never idle, as if no file were in
+ * the page cache. Closes what it held. */
+void aheadtest(int always);
+
 inline int
 issep(char c)
 {
@@ -37,6 +62,17 @@ inline int
 isletter(char c)
 {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+/* POSIX host: whether a DOS path is its own host path, as the paths the
+ * expansion lists mostly are: no drive and no '\\' (a run of '/' the
+ * kernel folds as the host path would). Such a path is opened as it
+ * stands. */
+inline int
+ishost(const char *path)
+{
+	return !(isletter(path[0]) && path[1] == ':') &&
+	       strchr(path, '\\') == nullptr;
 }
 
 /* Whether DOS rules can name a directory entry of this name, so that the

@@ -7,6 +7,8 @@
  *   TAVRO_FAULT_UNLINK=P    ... remove the file P,
  *   TAVRO_FAULT_CREATE=P    ... or create the empty file P.
  *   TAVRO_FAULT_OPEN=P      remove P just before the program opens it.
+ *   TAVRO_FAULT_FIFO=P      put a FIFO in the place of P just before the
+ *                           program first opens it.
  *   TAVRO_FAULT_SHRINK=P:N  cut P to N bytes once its end was sought.
  *   TAVRO_FAULT_FDOPEN=N    make the N-th fdopen fail for want of memory
  *                           (0: none); at exit, say "HANDLE LEFT OPEN" on
@@ -33,6 +35,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -58,12 +61,18 @@ next(const char *name)
 void
 beforeopen(const char *path)
 {
-	static int done;
+	static int done, fifo;
 	const char *p = env("TAVRO_FAULT_OPEN");
 
 	if (!done && p != nullptr && strcmp(p, path) == 0) {
 		done = 1;
 		unlink(p);
+	}
+	p = env("TAVRO_FAULT_FIFO");
+	if (!fifo && p != nullptr && strcmp(p, path) == 0) {
+		fifo = 1;
+		if (unlink(p) != 0 || mkfifo(p, 0644) != 0)
+			abort();
 	}
 }
 

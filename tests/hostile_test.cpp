@@ -1176,6 +1176,26 @@ traced(const std::string &l, Traced *t)
 	return true;
 }
 
+/* A call as "name(arguments)". The look-ahead's check of the page cache,
+ * made by one reading stream in 16 while everything is cached, is a read
+ * like any other: a read that takes only what the cache holds of the
+ * same bytes at the same place ("preadv2([{iov_base=...,
+ * iov_len=N}], 1, OFF, RWF_NOWAIT)" with abbrev=none) reads as pread64. */
+std::string
+asread(const std::string &name, const std::string &behind)
+{
+	const std::string len = "iov_len=";
+	size_t at = behind.find(len), end, off;
+	if (name != "preadv2" || at == std::string::npos ||
+	    (end = behind.find("}], 1, ", at)) == std::string::npos ||
+	    (off = behind.find(", RWF_NOWAIT", end)) == std::string::npos)
+		return name + "(" + behind + ")";
+	const size_t from = end + 7;
+	return "pread64(\"\"..., " +
+	       behind.substr(at + len.size(), end - at - len.size()) + ", " +
+	       behind.substr(from, off - from) + ")";
+}
+
 /* The calls on each named file's descriptor in an strace log, from its
  * open to its close: "open", then each call with the arguments behind the
  * descriptor and its result. */
@@ -1199,8 +1219,8 @@ calls_per_file(const std::string &log,
 				calls[file].push_back("open");
 			}
 		} else if (t.first == fd) {
-			calls[file].push_back(t.name + "(" + t.behind +
-			                      ") = " + t.result);
+			calls[file].push_back(asread(t.name, t.behind) +
+			                      " = " + t.result);
 			if (t.name == "close")
 				file.clear();
 		}
@@ -1242,8 +1262,8 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
 		std::string log = logs.at("trace");
-		Args args = {"-qq", "-s", "0",      "-e", "trace=desc,lseek",
-		             "-o",  log,  TAVRO_BIN};
+		Args args = {"-qq", "-s",         "0", "-e", "trace=desc,lseek",
+		             "-e",  "abbrev=none", "-o", log,  TAVRO_BIN};
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		for (const auto &f : sizes)
 			args.push_back(f.first);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -247,6 +248,42 @@ unix_lines(const std::string &s)
 		if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))
 			r += s[i];
 	return r;
+}
+
+bool
+evict(const std::string &path)
+{
+	struct stat st;
+	int fd = open(path.c_str(), O_RDONLY);
+	bool gone = false;
+
+	if (fd < 0)
+		return false;
+	if (fstat(fd, &st) == 0 && st.st_size > 0 && fdatasync(fd) == 0 &&
+	    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0) {
+		long page = sysconf(_SC_PAGESIZE);
+		std::vector<unsigned char> v(
+		    (size_t)((st.st_size + page - 1) / page));
+		void *m = mmap(nullptr, (size_t)st.st_size, PROT_READ,
+		               MAP_SHARED, fd, 0);
+		if (m != MAP_FAILED) {
+			gone = mincore(m, (size_t)st.st_size, v.data()) == 0 &&
+			       std::none_of(v.begin(), v.end(),
+			                    [](unsigned char c) { return c & 1; });
+			munmap(m, (size_t)st.st_size);
+		}
+	}
+	close(fd);
+	return gone;
+}
+
+int
+open_handles()
+{
+	int n = 0;
+	for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd"))
+		n += !e.path().empty();
+	return n - 1; /* the iterator's own */
 }
 
 bool

@@ -112,6 +112,13 @@ char separator(const std::string &prog);
 /* want with every '|' replaced by the separator prog writes. */
 std::string written(const std::string &prog, std::string want);
 
+/* Drops the file at path from the page cache; whether none of its pages
+ * stayed (not on a tmpfs, say). */
+bool evict(const std::string &path);
+
+/* How many handles the process has open. */
+int open_handles();
+
 /* Whether the tests run as root. */
 bool is_root();
 

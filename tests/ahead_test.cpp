@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: ISC
+/* End-to-end tests of the look-ahead: the program built with it at work
+ * from the first file prints exactly what the program prints, whatever the
+ * files, the options and the handles left; a real cold run starts it, in
+ * one thread. */
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "testutil.h"
+
+using gifgen::Bytes;
+using Args = std::vector<std::string>;
+
+namespace
+{
+
+/* A directory D of 70 files of every kind the listing tells apart, and a
+ * plain file beside it. */
+class Ahead : public testing::Test
+{
+      protected:
+	TempDir t;
+
+	void SetUp() override
+	{
+		if (program(TAVRO_BIN) != TAVRO_BIN)
+			GTEST_SKIP() << "the look-ahead is the POSIX host's";
+		for (unsigned i = 0; i < 70; i++) {
+			char name[32];
+			snprintf(name, sizeof name, "D/F%02u.%s", i,
+			         i % 9 == 4 ? "TXT" : "GIF");
+			put_file(t.at(name), file(i));
+		}
+		put_file(t.at("ONE.GIF"), file(1));
+	}
+	static Bytes file(unsigned i)
+	{
+		Bytes b;
+		switch (i % 9) {
+		case 0:
+			return gifgen::header(8 + i, 4 + i, 0x80 | (i % 8));
+		case 1:
+			gifgen::sdesc(b, 16, 16, 0x81);
+			gifgen::colmap(b, 4);
+			gifgen::image(b, 0, 0, 16, 16, 2, i % 2, false);
+			gifgen::term(b);
+			return b;
+		case 2:
+			return gifgen::header(300, 200, 0x07, 0, 49, "GIF89a");
+		case 3:
+			return Bytes{'G', 'I', 'F', '8', '7', 'a', 1};
+		case 4:
+			return text("plain text " + std::to_string(i));
+		case 5:
+			return Bytes{};
+		case 6:
+			b = gifgen::header(40000, 9, 0x08);
+			b.push_back(0x21);
+			return b;
+		case 7:
+			gifgen::sdesc(b, 20, 10, 0x00);
+			gifgen::image(b, 1, 1, 10, 5, 3, true, true);
+			gifgen::ext(b, 254, {5, 7});
+			return b;
+		default:
+			return gifgen::header(64, 64, 0xF7);
+		}
+	}
+	Outcome run(const char *prog, const Args &args,
+	            const std::string &shell = "", const Args &env = {})
+	{
+		if (shell.empty())
+			return run_in(t.path, prog, args, TO_FILE, false, env);
+		Args a = {"-c", shell + "; exec \"$0\" \"$@\"", prog};
+		a.insert(a.end(), args.begin(), args.end());
+		return run_in(t.path, "/bin/bash", a, TO_FILE, false, env);
+	}
+	/* Both programs, the same arguments: the same bytes out and err, the
+	 * same status. */
+	void same(const Args &args, const std::string &shell = "",
+	          const Args &env = {}, const std::function<void()> &reset = {})
+	{
+		SCOPED_TRACE(testing::PrintToString(args) + " " + shell);
+		if (reset)
+			reset();
+		Outcome plain = run(TAVRO_BIN, args, shell, env);
+		if (reset)
+			reset();
+		Outcome ahead = run(TAVRO_AHEAD_BIN, args, shell, env);
+		EXPECT_EQ(ahead.out, plain.out);
+		EXPECT_EQ(ahead.err, plain.err);
+		EXPECT_EQ(ahead.status, plain.status);
+		EXPECT_NE(plain.out, "");
+	}
+};
+
+const Args kTargets = {"D", "NOPE\\*.GIF", "d\\f1?.gif", "ONE.GIF", "D\\F6*"};
+
+/* Every option the listing has, over lists longer than the files held
+ * ahead, a target that cannot be expanded among them. */
+TEST_F(Ahead, SameOutputAsAtEachTurn)
+{
+	const Args opts[] = {{},         {"-l"},        {"-s"},   {"-l", "-s"},
+	                     {"-f"},     {"-f", "-l"},  {"-cg3"}, {"-wl100", "-s"},
+	                     {"-9", "-s"}, {"-9", "-l", "-s"}};
+	for (const Args &o : opts) {
+		Args a = o;
+		a.insert(a.end(), kTargets.begin(), kTargets.end());
+		same(a);
+	}
+	/* The current directory, without a target. */
+	ASSERT_EQ(unlink(t.at("ONE.GIF").c_str()), 0);
+	same({"-s"});
+}
+
+/* Few handles: the look-ahead holds fewer files or none, and the output
+ * stays, also when the caller left the program many handles taken. */
+TEST_F(Ahead, FewHandles)
+{
+	const Args a = {"-l", "-s", "D", "ONE.GIF", "D"};
+	for (const char *limit : {"32", "24", "20", "12"})
+		same(a, std::string("ulimit -n ") + limit);
+	/* Handles 24 to 63 taken: 21 left, below the limit's bound. */
+	std::string fill = "ulimit -n 64; for i in $(seq 24 63); do eval "
+	                   "\"exec $i</dev/null\"; done";
+	same(a, fill);
+}
+
+/* A FIFO put where a listed file was, before the program first opens it:
+ * opened ahead it is not kept and holds nothing up; at its turn it gets
+ * the line it gets without the look-ahead. */
+TEST_F(Ahead, FifoNamedLikeAGif)
+{
+	for (unsigned i : {3u, 40u}) {
+		char name[32];
+		snprintf(name, sizeof name, "D/F%02u.GIF", i);
+		std::string path = t.at(name);
+		Args env = {"LD_PRELOAD=" FAULTS_LIB,
+		            "ASAN_OPTIONS=verify_asan_link_order=0",
+		            "TAVRO_FAULT_FIFO=" + path};
+		auto reset = [&] {
+			unlink(path.c_str());
+			put_file(path, file(i));
+		};
+		same({"-s", t.path + "/D"}, "", env, reset);
+		same({"-l", t.path + "/D"}, "", env, reset);
+		struct stat st;
+		ASSERT_EQ(stat(path.c_str(), &st), 0);
+		EXPECT_TRUE(S_ISFIFO(st.st_mode));
+	}
+}
+
+/* The files dropped from the page cache, the program itself starts the
+ * look-ahead: files are open ahead, their pages asked for, and still no
+ * thread or process is made and the output is that of the cached run. */
+TEST_F(Ahead, ColdRunInOneThread)
+{
+	if (access(STRACE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	Outcome warm = run(TAVRO_BIN, {"-s", "D"});
+	for (unsigned i = 0; i < 70; i++) {
+		char name[32];
+		snprintf(name, sizeof name, "D/F%02u.%s", i,
+		         i % 9 == 4 ? "TXT" : "GIF");
+		if (i % 9 != 5 && !evict(t.at(name)))
+			GTEST_SKIP() << "the page cache cannot be dropped here";
+	}
+	TempDir logs;
+	std::string log = logs.at("trace");
+	Outcome o = run(STRACE_BIN,
+	                {"-f", "-qq", "-e",
+	                 "trace=openat,fadvise64,clone,clone3,fork,vfork,"
+	                 "execve",
+	                 "-o", log, TAVRO_BIN, "-s", "D"},
+	                "", {"ASAN_OPTIONS=detect_leaks=0"});
+	if (o.status != 0)
+		GTEST_SKIP() << "strace cannot trace here: " << o.err;
+	EXPECT_EQ(o.out, warm.out);
+	std::ifstream in(log);
+	std::string l;
+	int advised = 0, execs = 0;
+	while (std::getline(in, l)) {
+		EXPECT_EQ(l.find("clone"), std::string::npos) << l;
+		EXPECT_EQ(l.find("fork"), std::string::npos) << l;
+		advised += l.find("fadvise64(") != std::string::npos;
+		execs += l.find("execve(") != std::string::npos;
+	}
+	EXPECT_EQ(execs, 1);
+	EXPECT_GT(advised, 20);
+}
+
+} // namespace
