@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace dos
@@ -549,6 +550,20 @@ int64_t
 ftell(FILE *fp)
 {
 	return (int64_t)::ftello(fp);
+}
+
+/* The one drive, C:, is the file system of the working directory. */
+void
+getdfree(unsigned char drive, dfree *df)
+{
+	struct statvfs vfs;
+
+	if ((drive != 0 && drive != 3) || ::statvfs(".", &vfs) != 0) {
+		df->df_sclus = 0xFFFF;
+		return;
+	}
+	dfexpress((uint64_t)vfs.f_bavail * vfs.f_frsize,
+	          (uint64_t)vfs.f_blocks * vfs.f_frsize, df);
 }
 
 } // namespace dos
