@@ -293,10 +293,12 @@ isnul(const char *path)
 	return eqfold(path, "nul");
 }
 
-/* O_NONBLOCK makes the open of a FIFO without a reader fail at once; the
- * handle returned blocks as usual. */
-int
-opendiscard(const char *device, const char *mode)
+/* A handle on the discard device, with the access that the stream mode
+ * asks for. Nothing is ever created or truncated: -1 unless /dev/null
+ * already is a character device. O_NONBLOCK makes the open of a FIFO
+ * without a reader fail at once; the handle returned blocks as usual. */
+static int
+opendiscard(const char *mode)
 {
 	struct stat st;
 	int fd, fl, acc = O_WRONLY;
@@ -305,7 +307,8 @@ opendiscard(const char *device, const char *mode)
 		acc = O_RDWR;
 	else if (mode[0] == 'r')
 		acc = O_RDONLY;
-	if ((fd = ::open(device, acc | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0)
+	if ((fd = ::open("/dev/null",
+	                 acc | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0)
 		return -1;
 	if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) ||
 	    (fl = ::fcntl(fd, F_GETFL)) == -1 ||
@@ -323,7 +326,7 @@ opennul(const char *mode)
 	FILE *fp;
 	int fd;
 
-	if ((fd = opendiscard("/dev/null", mode)) < 0)
+	if ((fd = opendiscard(mode)) < 0)
 		return nullptr;
 	if ((fp = ::fdopen(fd, mode)) == nullptr)
 		::close(fd);
@@ -337,7 +340,7 @@ reopennul(const char *mode, FILE *fp)
 {
 	int fd, h, r = 0;
 
-	if ((h = ::fileno(fp)) < 0 || (fd = opendiscard("/dev/null", mode)) < 0)
+	if ((h = ::fileno(fp)) < 0 || (fd = opendiscard(mode)) < 0)
 		return nullptr;
 	fflush(fp);
 	/* The stream's own handle may have been closed, and the device
