@@ -757,53 +757,124 @@ TEST(Dos, DfexpressCases)
 	}
 }
 
-/* The expression of the working file system's free space, as statvfs
- * gives it to this test. */
-dos::dfree
-expressed()
+/* getdfree(drive) in a child whose working directory is a file system of
+ * its own, a tmpfs of the given size with a file of used bytes on it: 0
+ * with the record in *df, 99 when no such file system can be made here,
+ * else the child's failure. */
+int
+dfreeon(const char *size, size_t used, unsigned char drive, dos::dfree *df)
 {
-	struct statvfs vfs;
-	dos::dfree df = {0, 0, 0, 0xFFFF};
+	TempDir t;
+	const char *dir = t.path.c_str();
+	const std::string opt = std::string("size=") + size;
+	int fds[2], r;
 
-	if (statvfs(".", &vfs) == 0)
-		dos::dfexpress((uint64_t)vfs.f_bavail * vfs.f_frsize,
-		               (uint64_t)vfs.f_blocks * vfs.f_frsize, &df);
-	return df;
+	if (pipe(fds) != 0)
+		return 98;
+	r = innamespace([&]() {
+		dos::dfree got;
+		if (mount("none", dir, "tmpfs", 0, opt.c_str()) != 0 ||
+		    chdir(dir) != 0)
+			return 99;
+		if (used > 0)
+			put_file("used", gifgen::Bytes(used));
+		dos::getdfree(drive, &got);
+		if (write(fds[1], &got, sizeof got) != (ssize_t)sizeof got)
+			return 98;
+		return 0;
+	});
+	close(fds[1]);
+	if (r == 0 && read(fds[0], df, sizeof *df) != (ssize_t)sizeof *df)
+		r = 98;
+	close(fds[0]);
+	return r;
 }
 
-bool
-same(const dos::dfree &a, const dos::dfree &b)
+/* The four counts of a free-space record, for a message. */
+std::string
+counts(const dos::dfree &df)
 {
-	return a.df_avail == b.df_avail && a.df_total == b.df_total &&
-	       a.df_bsec == b.df_bsec && a.df_sclus == b.df_sclus;
+	return std::to_string(df.df_avail) + " " + std::to_string(df.df_total) +
+	       " " + std::to_string(df.df_bsec) + " " +
+	       std::to_string(df.df_sclus);
 }
 
-/* Drive 0 (the current one) and C: are the working file system. Another
- * process may write meanwhile: the query is taken again until the file
- * system's numbers were the same before and after it. */
+/* Drive 0 (the current one) and C: are the working file system: here
+ * file systems of known sizes, a tmpfs counting 4096-byte pages. Any other
+ * drive is invalid. */
 TEST(Dos, GetdfreeExpressesTheWorkingFileSystem)
 {
-	for (unsigned char drive : {0, 3}) {
-		SCOPED_TRACE((int)drive);
-		dos::dfree df = {}, before, after;
-		for (int i = 0; i < 100; i++) {
-			before = expressed();
-			dos::getdfree(drive, &df);
-			after = expressed();
-			if (same(before, after))
-				break;
-		}
-		ASSERT_TRUE(same(before, after)) << "free space never still";
-		ASSERT_NE(before.df_sclus, 0xFFFF);
-		EXPECT_TRUE(same(df, before))
-		    << df.df_avail << " " << df.df_total << " " << df.df_bsec
-		    << " " << df.df_sclus;
-	}
+	const size_t M = 1 << 20;
+	const struct {
+		const char *size;
+		size_t used; /* bytes */
+		dos::dfree want;
+	} cases[] = {
+	    {"1m", 0, {2048, 2048, 512, 1}},
+	    {"32m", 0, {32768, 32768, 512, 2}},
+	    {"64m", M, {64512, 65535, 512, 2}},
+	    {"268431360", 0, {65535, 65535, 512, 8}},
+	    {"256m", 0, {32768, 32768, 512, 16}},
+	    {"1g", M, {65472, 65535, 512, 32}},
+	    {"512g", 0, {32768, 32768, 512, 32768}},
+	    {"16t", 0, {65535, 65535, 512, 32768}},
+	};
 	for (unsigned char drive : {1, 2, 4, 26, 255}) {
 		SCOPED_TRACE((int)drive);
 		dos::dfree df = {};
 		dos::getdfree(drive, &df);
 		EXPECT_EQ(df.df_sclus, 0xFFFF);
+	}
+	for (const auto &c : cases) {
+		for (unsigned char drive : {0, 3}) {
+			SCOPED_TRACE(std::string(c.size) + ", drive " +
+			             std::to_string(drive));
+			dos::dfree df = {};
+			int r = dfreeon(c.size, c.used, drive, &df);
+			if (r == 99)
+				GTEST_SKIP()
+				    << "no file system can be made here";
+			ASSERT_EQ(r, 0);
+			EXPECT_EQ(counts(df), counts(c.want));
+		}
+	}
+}
+
+/* On the file system the tests run on, which may keep blocks back for the
+ * superuser: the record counts the space that statvfs leaves to everyone
+ * (f_bavail) and the whole size, each in whole clusters rounded down. Another
+ * process may write meanwhile: the query is taken again until the file
+ * system's numbers were the same before and after it. */
+TEST(Dos, GetdfreeOnTheHostFileSystem)
+{
+	struct statvfs before, after;
+	dos::dfree df = {};
+	bool still = false;
+
+	for (int i = 0; i < 100 && !still; i++) {
+		ASSERT_EQ(statvfs(".", &before), 0);
+		dos::getdfree(0, &df);
+		ASSERT_EQ(statvfs(".", &after), 0);
+		still = before.f_bavail == after.f_bavail &&
+		        before.f_blocks == after.f_blocks;
+	}
+	ASSERT_TRUE(still) << "free space never still";
+	EXPECT_EQ(df.df_bsec, 512);
+	const uint64_t cluster = (uint64_t)df.df_sclus * 512;
+	const struct {
+		const char *what;
+		uint16_t count;
+		uint64_t bytes;
+	} parts[] = {
+	    {"free", df.df_avail, (uint64_t)before.f_bavail * before.f_frsize},
+	    {"total", df.df_total, (uint64_t)before.f_blocks * before.f_frsize},
+	};
+	for (const auto &p : parts) {
+		SCOPED_TRACE(p.what);
+		EXPECT_LE(p.count * cluster, p.bytes);
+		if (p.count < 65535) {
+			EXPECT_LT(p.bytes, (p.count + 1) * cluster);
+		}
 	}
 }
 
