@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace dos
@@ -327,10 +328,12 @@ isnul(const char *path)
 	return eqfold(path, "nul");
 }
 
-/* O_NONBLOCK makes the open of a FIFO without a reader fail at once; the
- * handle returned blocks as usual. */
-int
-opendiscard(const char *device, const char *mode)
+/* A handle on the discard device, with the access that the stream mode
+ * asks for. Nothing is ever created or truncated: -1 unless /dev/null
+ * already is a character device. O_NONBLOCK makes the open of a FIFO
+ * without a reader fail at once; the handle returned blocks as usual. */
+static int
+opendiscard(const char *mode)
 {
 	struct stat st;
 	int fd, fl, acc = O_WRONLY;
@@ -339,7 +342,8 @@ opendiscard(const char *device, const char *mode)
 		acc = O_RDWR;
 	else if (mode[0] == 'r')
 		acc = O_RDONLY;
-	if ((fd = ::open(device, acc | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0)
+	if ((fd = ::open("/dev/null",
+	                 acc | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0)
 		return -1;
 	if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) ||
 	    (fl = ::fcntl(fd, F_GETFL)) == -1 ||
@@ -357,7 +361,7 @@ opennul(const char *mode)
 	FILE *fp;
 	int fd;
 
-	if ((fd = opendiscard("/dev/null", mode)) < 0)
+	if ((fd = opendiscard(mode)) < 0)
 		return nullptr;
 	if ((fp = ::fdopen(fd, mode)) == nullptr)
 		::close(fd);
@@ -371,7 +375,7 @@ reopennul(const char *mode, FILE *fp)
 {
 	int fd, h, r = 0;
 
-	if ((h = ::fileno(fp)) < 0 || (fd = opendiscard("/dev/null", mode)) < 0)
+	if ((h = ::fileno(fp)) < 0 || (fd = opendiscard(mode)) < 0)
 		return nullptr;
 	fflush(fp);
 	/* The stream's own handle may have been closed, and the device
@@ -636,6 +640,20 @@ int64_t
 ftell(FILE *fp)
 {
 	return (int64_t)::ftello(fp);
+}
+
+/* The one drive, C:, is the file system of the working directory. */
+void
+getdfree(unsigned char drive, dfree *df)
+{
+	struct statvfs vfs;
+
+	if ((drive != 0 && drive != 3) || ::statvfs(".", &vfs) != 0) {
+		df->df_sclus = 0xFFFF;
+		return;
+	}
+	dfexpress((uint64_t)vfs.f_bavail * vfs.f_frsize,
+	          (uint64_t)vfs.f_blocks * vfs.f_frsize, df);
 }
 
 } // namespace dos

@@ -22,12 +22,6 @@ void dfexpress(uint64_t avail, uint64_t total, dfree *df);
  * host variant defines it; the find record's destructor calls it. */
 void ffclose(ffblk *ff);
 
-/* POSIX host: a handle on the discard device at device (its usual path,
- * or another one), with the access that the stream mode asks for. Nothing
- * is ever created or truncated: -1 unless device already is a character
- * device, and a FIFO or a device that would block fails at once. */
-int opendiscard(const char *device, const char *mode);
-
 /* POSIX host: a DOS path as a host path (drive C: removed, separators
  * '/', runs of them one), owned by the caller; null with errno ENOENT for
  * another drive, or ENOMEM. resolve rewrites, in place, each component

@@ -2,25 +2,11 @@
 /* dfree over free-space answers that this test gives in place of the
  * host's: the drive number it asks for, and the product it makes. */
 #include "depend.h"
-#include "dos.h"
-#include "host.h"
+#include "fakedos.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-
-namespace
-{
-int asked = -1;         /* drive number of the last request */
-dos::dfree answer = {}; /* what the next request gives */
-} // namespace
-
-void
-dos::getdfree(unsigned char drive, dos::dfree *df)
-{
-	asked = drive;
-	*df = answer;
-}
 
 namespace
 {
@@ -35,12 +21,13 @@ TEST(Dfree, DriveOfThePath)
 	    {"z:", 26}, {"", 0},         {"x", 0},   {"pics\\a.gif", 0},
 	    {":x", 0},  {"\\c:", 0},
 	};
-	answer = {1, 1, 512, 1};
+	fakedos::reset();
+	fakedos::space = {1, 1, 512, 1};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.path);
-		asked = -1;
+		fakedos::drive = -1;
 		EXPECT_EQ(dfree(c.path), 512);
-		EXPECT_EQ(asked, c.drive);
+		EXPECT_EQ(fakedos::drive, c.drive);
 	}
 }
 
@@ -80,7 +67,7 @@ TEST(Dfree, Product)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
-		answer = c.df;
+		fakedos::space = c.df;
 		EXPECT_EQ(dfree("C:"), c.want);
 	}
 }

@@ -436,43 +436,26 @@ TEST(Dos, FreopenOnNul)
 	fclose(in);
 }
 
-/* The discard device is opened, never made: anything at its path but a
- * character device fails, at once, and is left as it was. */
+/* The discard device is only opened: "nul", written, is the device itself, with the
+ * access the mode asks for, and its handle blocks as usual. Where anything
+ * else stands at the device's path, NulWhereTheHostHasNone. */
 TEST(Dos, DiscardDeviceIsOnlyOpened)
 {
-	TempDir t;
-	put_file(t.at("file"), text("keep"));
-	ASSERT_EQ(mkfifo(t.at("fifo").c_str(), 0644), 0);
-	fs::create_directories(t.at("dir"));
-	fs::create_symlink("gone", t.at("dangle"));
-	fs::create_symlink("file", t.at("link"));
-	for (const char *mode : {"w", "wb", "a", "r+", "rb", "w+"}) {
-		for (const char *n :
-		     {"none", "file", "fifo", "dir", "dangle", "link"}) {
-			SCOPED_TRACE(std::string(mode) + " " + n);
-			int before = open_fds();
-			EXPECT_EQ(dos::opendiscard(t.at(n).c_str(), mode), -1);
-			EXPECT_EQ(open_fds(), before);
-		}
-		std::vector<std::string> names;
-		for (const auto &e : fs::directory_iterator(t.path))
-			names.push_back(e.path().filename().string());
-		std::sort(names.begin(), names.end());
-		EXPECT_EQ(names, (std::vector<std::string>{
-		                     "dangle", "dir", "fifo", "file", "link"}));
-		FILE *in = fopen(t.at("file").c_str(), "r");
-		ASSERT_NE(in, nullptr);
-		EXPECT_EQ(contents(in), "keep");
-		fclose(in);
-		int fd = dos::opendiscard("/dev/null", mode);
-		ASSERT_GE(fd, 0);
-		int fl = fcntl(fd, F_GETFL);
+	const struct {
+		const char *mode;
+		int access;
+	} cases[] = {
+	    {"w", O_WRONLY}, {"wb", O_WRONLY}, {"a", O_WRONLY},
+	    {"r+", O_RDWR},  {"w+", O_RDWR},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.mode);
+		FILE *fp = dos::fopen("nul", c.mode);
+		ASSERT_NE(fp, nullptr);
+		int fl = fcntl(fileno(fp), F_GETFL);
 		EXPECT_EQ(fl & O_NONBLOCK, 0);
-		EXPECT_EQ(fl & O_ACCMODE, mode[0] == 'r' && mode[1] != '+'
-		                              ? O_RDONLY
-		                          : mode[1] == '+' ? O_RDWR
-		                                           : O_WRONLY);
-		close(fd);
+		EXPECT_EQ(fl & O_ACCMODE, c.access);
+		fclose(fp);
 	}
 }
 
@@ -488,11 +471,11 @@ writeto(const char *path, const std::string &text)
 	return ok;
 }
 
-/* fn run in a child with a mount namespace of its own whose /dev is
- * empty: the child's exit status, fn's result, or 99 when no such
- * namespace can be made here. */
+/* fn run in a child with a user and mount namespace of its own: the
+ * child's exit status, fn's result, or 99 when no such namespace can be
+ * made here. */
 int
-withemptydev(const std::function<int()> &fn)
+innamespace(const std::function<int()> &fn)
 {
 	std::string uid = "0 " + std::to_string(getuid()) + " 1";
 	std::string gid = "0 " + std::to_string(getgid()) + " 1";
@@ -505,8 +488,7 @@ withemptydev(const std::function<int()> &fn)
 		    !writeto("/proc/self/uid_map", uid) ||
 		    !writeto("/proc/self/gid_map", gid) ||
 		    mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) !=
-		        0 ||
-		    mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+		        0)
 			_exit(99);
 		_exit(fn());
 	}
@@ -515,56 +497,103 @@ withemptydev(const std::function<int()> &fn)
 	return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
+/* fn run as innamespace runs it, with an empty /dev. */
+int
+withemptydev(const std::function<int()> &fn)
+{
+	return innamespace([&]() {
+		if (mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+			return 99;
+		return fn();
+	});
+}
+
+/* The names in /dev, sorted. */
+std::vector<std::string>
+devnames()
+{
+	std::vector<std::string> names;
+	for (const auto &e : fs::directory_iterator("/dev"))
+		names.push_back(e.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+/* Whether the file at path holds the text. */
+bool
+holds(const char *path, const std::string &text)
+{
+	FILE *in = fopen(path, "r");
+	bool ok = in != nullptr && contents(in) == text;
+	if (in != nullptr)
+		fclose(in);
+	return ok;
+}
+
+/* In an empty /dev, makes /dev/null a thing of the given kind, then tries
+ * "nul" in the mode: 0 when it could neither be opened nor reopened and
+ * /dev was left as it was made, else the number of the check that
+ * failed. out is a file outside /dev for the stream that is reopened. */
+int
+nulfails(int kind, const char *mode, const std::string &out)
+{
+	const std::vector<std::string> made[] = {
+	    {}, {"null"}, {"null"}, {"null"}, {"null"}, {"file", "null"}};
+	FILE *fp;
+	int before;
+
+	if ((kind == 1 && (close(creat("/dev/null", 0644)) != 0 ||
+	                   !writeto("/dev/null", "keep"))) ||
+	    (kind == 2 && mkfifo("/dev/null", 0644) != 0) ||
+	    (kind == 3 && mkdir("/dev/null", 0755) != 0) ||
+	    (kind == 4 && symlink("gone", "/dev/null") != 0) ||
+	    (kind == 5 && (close(creat("/dev/file", 0644)) != 0 ||
+	                   !writeto("/dev/file", "keep") ||
+	                   symlink("file", "/dev/null") != 0)))
+		return 1;
+	before = open_fds();
+	if (dos::fopen("nul", mode) != nullptr)
+		return 2;
+	if (open_fds() != before)
+		return 3;
+	if ((fp = fopen(out.c_str(), "w")) == nullptr || fprintf(fp, "x") != 1)
+		return 4;
+	if (dos::freopen("NUL", mode, fp) != nullptr)
+		return 5;
+	if (open_fds() != before + 1)
+		return 6;
+	if (fprintf(fp, "y") != 1 || fclose(fp) != 0 ||
+	    !holds(out.c_str(), "xy"))
+		return 7;
+	if (devnames() != made[kind])
+		return 8;
+	if ((kind == 1 && !holds("/dev/null", "keep")) ||
+	    (kind == 5 && !holds("/dev/file", "keep")))
+		return 9;
+	return 0;
+}
+
 /* Where /dev/null is missing or is no character device, "nul" cannot be
- * opened or reopened, nothing is made or changed there, and the stream
- * that failed to be reopened still writes where it did. */
+ * opened or reopened in any mode, nothing there is made or changed and no
+ * handle is left open, and the stream that failed to be reopened still
+ * writes where it did. */
 TEST(Dos, NulWhereTheHostHasNone)
 {
 	TempDir t;
 	const std::string out = t.at("out");
-	const char *kinds[] = {"missing", "file", "fifo", "directory",
-	                       "dangling link"};
-	int r = withemptydev([&]() {
-		for (int k = 0; k < 5; k++) {
-			int c = 10 * (k + 1);
-			if ((k == 1 && (close(creat("/dev/null", 0644)) != 0 ||
-			                !writeto("/dev/null", "keep"))) ||
-			    (k == 2 && mkfifo("/dev/null", 0644) != 0) ||
-			    (k == 3 && mkdir("/dev/null", 0755) != 0) ||
-			    (k == 4 && symlink("gone", "/dev/null") != 0))
-				return c;
-			if (dos::fopen("nul", "w") != nullptr)
-				return c + 1;
-			if (dos::fopen("NUL", "a") != nullptr)
-				return c + 2;
-			FILE *fp = fopen(out.c_str(), "w");
-			if (fp == nullptr || fprintf(fp, "x") != 1)
-				return c + 3;
-			if (dos::freopen("nul", "w", fp) != nullptr)
-				return c + 4;
-			if (fprintf(fp, "y") != 1 || fclose(fp) != 0)
-				return c + 5;
-			FILE *in = fopen(out.c_str(), "r");
-			if (in == nullptr || contents(in) != "xy" || fclose(in))
-				return c + 6;
-			struct stat st;
-			if ((k == 0 && lstat("/dev/null", &st) == 0) ||
-			    (k == 4 && lstat("/dev/gone", &st) == 0))
-				return c + 7;
-			if (k == 1 &&
-			    ((in = fopen("/dev/null", "r")) == nullptr ||
-			     contents(in) != "keep" || fclose(in)))
-				return c + 8;
-			if (k > 0 && remove("/dev/null") != 0)
-				return c + 9;
+	const char *kinds[] = {"missing",   "file",          "fifo",
+	                       "directory", "dangling link", "link to a file"};
+	for (int k = 0; k < 6; k++) {
+		for (const char *mode : {"w", "wb", "a", "r+", "rb", "w+"}) {
+			SCOPED_TRACE(std::string(kinds[k]) + ", " + mode);
+			int r = withemptydev(
+			    [&]() { return nulfails(k, mode, out); });
+			if (r == 99)
+				GTEST_SKIP()
+				    << "no mount namespace can be made here";
+			EXPECT_EQ(r, 0) << "check " << r;
 		}
-		return 0;
-	});
-	if (r == 99)
-		GTEST_SKIP() << "no mount namespace can be made here";
-	EXPECT_EQ(r, 0) << "case "
-	                << (r / 10 > 0 && r / 10 <= 5 ? kinds[r / 10 - 1] : "?")
-	                << ", check " << r % 10;
+	}
 }
 
 /* What was written on a pipe's read end. */
@@ -709,53 +738,124 @@ TEST(Dos, DfexpressCases)
 	}
 }
 
-/* The expression of the working file system's free space, as statvfs
- * gives it to this test. */
-dos::dfree
-expressed()
+/* getdfree(drive) in a child whose working directory is a file system of
+ * its own, a tmpfs of the given size with a file of used bytes on it: 0
+ * with the record in *df, 99 when no such file system can be made here,
+ * else the child's failure. */
+int
+dfreeon(const char *size, size_t used, unsigned char drive, dos::dfree *df)
 {
-	struct statvfs vfs;
-	dos::dfree df = {0, 0, 0, 0xFFFF};
+	TempDir t;
+	const char *dir = t.path.c_str();
+	const std::string opt = std::string("size=") + size;
+	int fds[2], r;
 
-	if (statvfs(".", &vfs) == 0)
-		dos::dfexpress((uint64_t)vfs.f_bavail * vfs.f_frsize,
-		               (uint64_t)vfs.f_blocks * vfs.f_frsize, &df);
-	return df;
+	if (pipe(fds) != 0)
+		return 98;
+	r = innamespace([&]() {
+		dos::dfree got;
+		if (mount("none", dir, "tmpfs", 0, opt.c_str()) != 0 ||
+		    chdir(dir) != 0)
+			return 99;
+		if (used > 0)
+			put_file("used", gifgen::Bytes(used));
+		dos::getdfree(drive, &got);
+		if (write(fds[1], &got, sizeof got) != (ssize_t)sizeof got)
+			return 98;
+		return 0;
+	});
+	close(fds[1]);
+	if (r == 0 && read(fds[0], df, sizeof *df) != (ssize_t)sizeof *df)
+		r = 98;
+	close(fds[0]);
+	return r;
 }
 
-bool
-same(const dos::dfree &a, const dos::dfree &b)
+/* The four counts of a free-space record, for a message. */
+std::string
+counts(const dos::dfree &df)
 {
-	return a.df_avail == b.df_avail && a.df_total == b.df_total &&
-	       a.df_bsec == b.df_bsec && a.df_sclus == b.df_sclus;
+	return std::to_string(df.df_avail) + " " + std::to_string(df.df_total) +
+	       " " + std::to_string(df.df_bsec) + " " +
+	       std::to_string(df.df_sclus);
 }
 
-/* Drive 0 (the current one) and C: are the working file system. Another
- * process may write meanwhile: the query is taken again until the file
- * system's numbers were the same before and after it. */
+/* Drive 0 (the current one) and C: are the working file system: here
+ * file systems of known sizes, a tmpfs counting 4096-byte pages. Any other
+ * drive is invalid. */
 TEST(Dos, GetdfreeExpressesTheWorkingFileSystem)
 {
-	for (unsigned char drive : {0, 3}) {
-		SCOPED_TRACE((int)drive);
-		dos::dfree df = {}, before, after;
-		for (int i = 0; i < 100; i++) {
-			before = expressed();
-			dos::getdfree(drive, &df);
-			after = expressed();
-			if (same(before, after))
-				break;
-		}
-		ASSERT_TRUE(same(before, after)) << "free space never still";
-		ASSERT_NE(before.df_sclus, 0xFFFF);
-		EXPECT_TRUE(same(df, before))
-		    << df.df_avail << " " << df.df_total << " " << df.df_bsec
-		    << " " << df.df_sclus;
-	}
+	const size_t M = 1 << 20;
+	const struct {
+		const char *size;
+		size_t used; /* bytes */
+		dos::dfree want;
+	} cases[] = {
+	    {"1m", 0, {2048, 2048, 512, 1}},
+	    {"32m", 0, {32768, 32768, 512, 2}},
+	    {"64m", M, {64512, 65535, 512, 2}},
+	    {"268431360", 0, {65535, 65535, 512, 8}},
+	    {"256m", 0, {32768, 32768, 512, 16}},
+	    {"1g", M, {65472, 65535, 512, 32}},
+	    {"512g", 0, {32768, 32768, 512, 32768}},
+	    {"16t", 0, {65535, 65535, 512, 32768}},
+	};
 	for (unsigned char drive : {1, 2, 4, 26, 255}) {
 		SCOPED_TRACE((int)drive);
 		dos::dfree df = {};
 		dos::getdfree(drive, &df);
 		EXPECT_EQ(df.df_sclus, 0xFFFF);
+	}
+	for (const auto &c : cases) {
+		for (unsigned char drive : {0, 3}) {
+			SCOPED_TRACE(std::string(c.size) + ", drive " +
+			             std::to_string(drive));
+			dos::dfree df = {};
+			int r = dfreeon(c.size, c.used, drive, &df);
+			if (r == 99)
+				GTEST_SKIP()
+				    << "no file system can be made here";
+			ASSERT_EQ(r, 0);
+			EXPECT_EQ(counts(df), counts(c.want));
+		}
+	}
+}
+
+/* On the file system the tests run on, which may keep blocks back for the
+ * superuser: the record counts the space that statvfs leaves to everyone
+ * (f_bavail) and the whole size, each in whole clusters rounded down. Another
+ * process may write meanwhile: the query is taken again until the file
+ * system's numbers were the same before and after it. */
+TEST(Dos, GetdfreeOnTheHostFileSystem)
+{
+	struct statvfs before, after;
+	dos::dfree df = {};
+	bool still = false;
+
+	for (int i = 0; i < 100 && !still; i++) {
+		ASSERT_EQ(statvfs(".", &before), 0);
+		dos::getdfree(0, &df);
+		ASSERT_EQ(statvfs(".", &after), 0);
+		still = before.f_bavail == after.f_bavail &&
+		        before.f_blocks == after.f_blocks;
+	}
+	ASSERT_TRUE(still) << "free space never still";
+	EXPECT_EQ(df.df_bsec, 512);
+	const uint64_t cluster = (uint64_t)df.df_sclus * 512;
+	const struct {
+		const char *what;
+		uint16_t count;
+		uint64_t bytes;
+	} parts[] = {
+	    {"free", df.df_avail, (uint64_t)before.f_bavail * before.f_frsize},
+	    {"total", df.df_total, (uint64_t)before.f_blocks * before.f_frsize},
+	};
+	for (const auto &p : parts) {
+		SCOPED_TRACE(p.what);
+		EXPECT_LE(p.count * cluster, p.bytes);
+		if (p.count < 65535) {
+			EXPECT_LT(p.bytes, (p.count + 1) * cluster);
+		}
 	}
 }
 
