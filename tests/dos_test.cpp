@@ -436,9 +436,10 @@ TEST(Dos, FreopenOnNul)
 	fclose(in);
 }
 
-/* The discard device is only opened: "nul", written, is the device itself, with the
- * access the mode asks for, and its handle blocks as usual. Where anything
- * else stands at the device's path, NulWhereTheHostHasNone. */
+/* The discard device is only opened: "nul", written, is the device
+ * itself, with the access the mode asks for, and its handle blocks as
+ * usual. Where anything else stands at the device's path,
+ * NulWhereTheHostHasNone. */
 TEST(Dos, DiscardDeviceIsOnlyOpened)
 {
 	const struct {
