@@ -123,12 +123,6 @@ usage()
 	finish(3);
 }
 
-static char
-upper(char c)
-{
-	return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-}
-
 /* The runtime's atol, with the 32-bit wrap on overflow made explicit. */
 static int32_t
 atol32(const char *s)
@@ -153,10 +147,10 @@ selopt(const char *arg, int16_t *glo, uint16_t gt, uint16_t lt, uint16_t eq)
 	uint16_t bit = eq;
 	const char *num = arg + 2;
 
-	if (upper(arg[2]) == 'G') {
+	if (dos::upper(arg[2]) == 'G') {
 		bit = gt;
 		num++;
-	} else if (upper(arg[2]) == 'L') {
+	} else if (dos::upper(arg[2]) == 'L') {
 		bit = lt;
 		num++;
 	}
@@ -643,7 +637,7 @@ optpass(int argc, char **argv)
 			targets = 1;
 			continue;
 		}
-		switch (upper(a[1])) {
+		switch (dos::upper(a[1])) {
 		case 'C':
 			selopt(a, &glocol, COLGT, COLLT, COLEQ);
 			break;

@@ -122,6 +122,15 @@ struct ffhost; /* host search state, defined by the host layer */
  * defines it. */
 extern const char SEPARATOR;
 
+/* The upper case of c in ASCII: a-z become A-Z, every other byte stays.
+ * Every case-blind comparison of the program folds with this alone, so
+ * that no locale changes what a name or an option matches. */
+inline char
+upper(char c)
+{
+	return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
+
 /* Find record of one directory search. The search in progress belongs to
  * the record: findfirst on a record releases its earlier search, and the
  * destructor releases the last one, so a search is never closed twice. */

@@ -25,21 +25,15 @@ struct ffhost {
 	char *pat; /* last component of the search path, owned */
 };
 
-/* ASCII-only fold, so that no locale changes what a name matches. */
-static char
-fold(char c)
-{
-	return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-}
-
+/* Whether two names are equal ignoring case. */
 static int
 eqfold(const char *a, const char *b)
 {
-	while (*a != '\0' && fold(*a) == fold(*b)) {
+	while (*a != '\0' && upper(*a) == upper(*b)) {
 		a++;
 		b++;
 	}
-	return fold(*a) == fold(*b);
+	return upper(*a) == upper(*b);
 }
 
 /* Glob match ignoring case: '*' any run, '?' one character. The last star
@@ -57,7 +51,7 @@ globfold(const char *pat, const char *name)
 			star = ++pat;
 			resume = name;
 		} else if (*pat == '?' ||
-		           (*pat != '\0' && fold(*pat) == fold(*name))) {
+		           (*pat != '\0' && upper(*pat) == upper(*name))) {
 			pat++;
 			name++;
 		} else if (star != nullptr) {
@@ -81,7 +75,7 @@ hostpath(const char *path)
 	char *out, *o;
 
 	if (isletter(path[0]) && path[1] == ':') {
-		if (fold(path[0]) != 'C') {
+		if (upper(path[0]) != 'C') {
 			errno = ENOENT;
 			return nullptr;
 		}

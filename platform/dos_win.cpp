@@ -59,9 +59,7 @@ othername(const char *name)
 	if (n < 3 || n > 4)
 		return 0;
 	for (k = 0; k < n; k++)
-		base[k] = (char)(name[k] >= 'a' && name[k] <= 'z'
-		                     ? name[k] - 'a' + 'A'
-		                     : name[k]);
+		base[k] = upper(name[k]);
 	base[n] = '\0';
 	if (n == 4)
 		return (memcmp(base, "COM", 3) == 0 ||

@@ -110,6 +110,21 @@ TEST(Fnsplit, Cases)
 	}
 }
 
+/* The fold of every case-blind comparison: a-z alone become upper case;
+ * the bytes beside them and every byte above 0x7F, which a locale could
+ * fold, stay as they are. */
+TEST(Dos, UpperFoldsAsciiLettersAlone)
+{
+	const std::pair<char, char> cases[] = {
+	    {'a', 'A'},   {'m', 'M'},       {'z', 'Z'},       {'A', 'A'},
+	    {'Z', 'Z'},   {'`', '`'},       {'{', '{'},       {'@', '@'},
+	    {'[', '['},   {'1', '1'},       {'\0', '\0'},     {'\xE9', '\xE9'},
+	    {'\xC9', '\xC9'}, {'\xFF', '\xFF'}, {'\x80', '\x80'},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(dos::upper(c.first), c.second) << (int)c.first;
+}
+
 /* Every name a search returns, sorted: the host's order is its own. */
 std::vector<std::string>
 found(const std::string &path)
