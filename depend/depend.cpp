@@ -81,7 +81,7 @@ wcmatch(const char *pat, const char *name)
 	}
 }
 
-static void
+void
 freelist(char **list)
 {
 	size_t k;

@@ -600,9 +600,7 @@ listall(char **list)
 			separator();
 	}
 	dos::aheadend();
-	for (k = 0; list[k] != nullptr; k++)
-		free(list[k]);
-	free(list);
+	freelist(list);
 }
 
 void
