@@ -99,6 +99,29 @@ hostpath(const char *path)
 	return out;
 }
 
+/* The next entry of d, or null with errno 0 at the end and the error
+ * otherwise: only errno tells an end from a failed read. */
+static struct dirent *
+nextentry(DIR *d)
+{
+	errno = 0;
+	return ::readdir(d);
+}
+
+/* The first entry of d, from where its reading stands, equal to name
+ * ignoring case; null with errno 0 when there is none, and the error when
+ * reading d failed. */
+static struct dirent *
+findcase(DIR *d, const char *name)
+{
+	struct dirent *e;
+
+	while ((e = nextentry(d)) != nullptr)
+		if (eqfold(e->d_name, name))
+			return e;
+	return nullptr;
+}
+
 /* Rewrites, in place, each component of a host path that does not exist as
  * spelled into the first directory entry equal to it ignoring case. ASCII
  * folding keeps lengths, so the path never grows. Components after the
@@ -110,7 +133,6 @@ resolve(char *path)
 	struct stat st;
 	DIR *d;
 	struct dirent *e;
-	int found;
 
 	while (*start == '/')
 		start++;
@@ -125,20 +147,12 @@ resolve(char *path)
 			*start = '\0';
 			d = ::opendir(start == path ? "." : path);
 			*start = psave;
-			found = 0;
-			while (d != nullptr && (e = ::readdir(d)) != nullptr) {
-				if (strlen(e->d_name) ==
-				        (size_t)(end - start) &&
-				    eqfold(e->d_name, start)) {
-					memcpy(start, e->d_name,
-					       (size_t)(end - start));
-					found = 1;
-					break;
-				}
-			}
+			e = d != nullptr ? findcase(d, start) : nullptr;
+			if (e != nullptr)
+				memcpy(start, e->d_name, (size_t)(end - start));
 			if (d != nullptr)
 				::closedir(d);
-			if (!found) {
+			if (e == nullptr) {
 				*end = save;
 				return;
 			}
@@ -187,15 +201,6 @@ setname(ffblk *ff, const char *name)
 	return 0;
 }
 
-/* The next entry of d, or null with errno 0 at the end and the error
- * otherwise: only errno tells an end from a failed read. */
-static struct dirent *
-nextentry(DIR *d)
-{
-	errno = 0;
-	return ::readdir(d);
-}
-
 /* Looks for one plain name in directory d: the exact spelling if it exists,
  * else the first entry equal ignoring case. Found only if that entry is an
  * ordinary file. With absent set the exact spelling is known not to be
@@ -215,10 +220,8 @@ findplain(DIR *d, const char *name, ffblk *ff, int absent)
 			return -1;
 		return setname(ff, name);
 	}
-	while ((e = nextentry(d)) != nullptr) {
-		if (eqfold(e->d_name, name))
-			return isregular(d, e) ? setname(ff, e->d_name) : -1;
-	}
+	if ((e = findcase(d, name)) != nullptr)
+		return isregular(d, e) ? setname(ff, e->d_name) : -1;
 	return errno != 0 ? READFAIL : -1;
 }
 
