@@ -21,8 +21,7 @@ namespace dos
 const char SEPARATOR = '/';
 
 struct ffhost {
-	DIR *dir;  /* open directory, owned */
-	char *pat; /* last component of the search path, owned */
+	DIR *dir; /* open directory, owned */
 };
 
 /* Whether two names are equal ignoring case. */
@@ -34,36 +33,6 @@ eqfold(const char *a, const char *b)
 		b++;
 	}
 	return upper(*a) == upper(*b);
-}
-
-/* Glob match ignoring case: '*' any run, '?' one character. The last star
- * is the only one that ever needs to take more, so one back-up point is
- * enough and the match is linear in practice. */
-static int
-globfold(const char *pat, const char *name)
-{
-	const char *star = nullptr, *resume = nullptr;
-
-	if (strcmp(pat, "*.*") == 0)
-		return 1;
-	while (*name != '\0') {
-		if (*pat == '*') {
-			star = ++pat;
-			resume = name;
-		} else if (*pat == '?' ||
-		           (*pat != '\0' && upper(*pat) == upper(*name))) {
-			pat++;
-			name++;
-		} else if (star != nullptr) {
-			pat = star;
-			name = ++resume;
-		} else {
-			return 0;
-		}
-	}
-	while (*pat == '*')
-		pat++;
-	return *pat == '\0';
 }
 
 /* Translates a DOS path into a host path: drive C: removed, separators made
@@ -184,7 +153,6 @@ ffclose(ffblk *ff)
 {
 	if (ff->ff_host != nullptr) {
 		::closedir(ff->ff_host->dir);
-		free(ff->ff_host->pat);
 		free(ff->ff_host);
 		ff->ff_host = nullptr;
 	}
@@ -252,8 +220,7 @@ findnext(ffblk *ff)
 	if (h == nullptr)
 		return -1;
 	while ((e = nextentry(h->dir)) != nullptr) {
-		if (e->d_name[0] == '.' || !nameable(e->d_name) ||
-		    !globfold(h->pat, e->d_name))
+		if (e->d_name[0] == '.' || !nameable(e->d_name))
 			continue;
 		if (isregular(h->dir, e) && setname(ff, e->d_name) == 0)
 			return 0;
@@ -267,7 +234,6 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	char *host, *slash, *last;
 	const char *dir;
 	DIR *d;
-	size_t n;
 	int plain, absent, r = -1;
 
 	ffclose(ff);
@@ -301,16 +267,11 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		::closedir(d);
 		goto done;
 	}
-	n = strlen(last) + 1;
-	ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host);
-	if (ff->ff_host == nullptr ||
-	    (ff->ff_host->pat = (char *)malloc(n)) == nullptr) {
-		free(ff->ff_host);
-		ff->ff_host = nullptr;
+	/* Wildcards: every ordinary file of the directory. */
+	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
 		::closedir(d);
 		goto done;
 	}
-	memcpy(ff->ff_host->pat, last, n);
 	ff->ff_host->dir = d;
 	if ((r = findnext(ff)) != 0)
 		ffclose(ff);
