@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 /* front.cpp: the listing front end's routines: option pass, target walk,
  * per-file report and the block-by-block analysis. */
-#include "tavro.h"
+#include "front.h"
 
 #include "depend.h"
 #include "dos.h"
