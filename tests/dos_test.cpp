@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "aheadseam.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
