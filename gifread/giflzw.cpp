@@ -86,10 +86,11 @@ takecode(bitin *b, int width)
 	return (int)code;
 }
 
-/* The state lives in locals while the bytes last and goes back into the
- * record when they run out or the result is decided. */
-void
-GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
+/* The decoding of n bytes while the result is open. The state lives in
+ * locals while the bytes last and goes back into the record when they run
+ * out or the result is decided. */
+static void
+feed(GifLzw *lz, const uint8_t *p, size_t n)
 {
 	bitin b = {p, p + n, lz->acc, lz->nbits};
 	uint16_t *len = lz->len;
@@ -99,8 +100,6 @@ GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
 	unsigned limit = widenat(width);
 	int64_t left = lz->want - lz->got;
 
-	if (lz->result != 0)
-		return;
 	for (;;) {
 		if ((c = takecode(&b, width)) < 0)
 			goto out;
@@ -143,6 +142,15 @@ out:
 	lz->width = (int16_t)width;
 	lz->nbits = (int16_t)b.nbits;
 	lz->acc = b.acc;
+}
+
+/* Once the result is decided the record holds no state to read: after a
+ * code size outside 2 to 11, GifInitLzw wrote none. */
+void
+GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
+{
+	if (lz->result == 0)
+		feed(lz, p, n);
 }
 
 int
