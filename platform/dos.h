@@ -177,9 +177,9 @@ constexpr int READFAIL = -2;
  * file of the directory, whatever the pattern: the host matches no
  * pattern, and its caller ("*.*" is what the expansion asks) keeps the
  * names its own rules take. Wildcards in a directory component, an empty
- * last component and an invalid drive find nothing. Entries come in the directory's own order.
- * Returns 0 with ff_name filled, -1 when nothing is found (also when the
- * directory cannot be opened), or READFAIL. */
+ * last component and an invalid drive find nothing. Entries come in the
+ * directory's own order. Returns 0 with ff_name filled, -1 when nothing
+ * is found (also when the directory cannot be opened), or READFAIL. */
 int findfirst(const char *path, ffblk *ff, int attrib);
 
 /* Next entry of the search of ff: 0 with ff_name filled, -1 at the end,
