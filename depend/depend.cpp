@@ -40,16 +40,10 @@ sepcat(const char *first, const char *second)
 	return join(first, dos::SEPARATOR, second);
 }
 
-static char
-upper(char c)
-{
-	return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-}
-
 static int
 same(char a, char b)
 {
-	return upper(a) == upper(b);
+	return dos::upper(a) == dos::upper(b);
 }
 
 /* TAVRO's own wildcard match. '?' is an ordinary character, and a star
@@ -87,7 +81,7 @@ wcmatch(const char *pat, const char *name)
 	}
 }
 
-static void
+void
 freelist(char **list)
 {
 	size_t k;
@@ -385,7 +379,7 @@ dfree(const char *path)
 	uint64_t bytes;
 
 	if (path[0] != '\0' && path[1] == ':')
-		drive = (unsigned char)(upper(path[0]) - 'A' + 1);
+		drive = (unsigned char)(dos::upper(path[0]) - 'A' + 1);
 	dos::getdfree(drive, &df);
 	if (df.df_sclus == 0xFFFF)
 		return -1;

@@ -10,13 +10,17 @@
  * component, a directory, a drive or ".") into a path list: a new array of
  * count + 1 pointers to new strings, the directory prefix as typed followed
  * by a name as the directory holds it, in directory order, ended by a null
- * pointer. The caller frees every path and then the array. An empty list
- * means nothing matched; null means the target names no ordinary file, the
+ * pointer. The caller frees the list with freelist. An empty list means
+ * nothing matched; null means the target names no ordinary file, the
  * directory changed between the counting and the filling pass, a directory
  * could not be read, or memory ran out. Where readfail is not null, *readfail
  * is set to 1 when the result is null because reading a directory failed
  * (an I/O error), else to 0. */
 char **scand(const char *target, int *readfail = nullptr);
+
+/* Frees a path list that scand made: every path, then the array. A null
+ * list frees nothing. */
+void freelist(char **list);
 
 /* 2 when the handle is a character device with the console output bit,
  * else 0 (also for a handle that is not open). */

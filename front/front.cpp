@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 /* front.cpp: the listing front end's routines: option pass, target walk,
  * per-file report and the block-by-block analysis. */
-#include "tavro.h"
+#include "front.h"
 
 #include "depend.h"
 #include "dos.h"
@@ -123,12 +123,6 @@ usage()
 	finish(3);
 }
 
-static char
-upper(char c)
-{
-	return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-}
-
 /* The runtime's atol, with the 32-bit wrap on overflow made explicit. */
 static int32_t
 atol32(const char *s)
@@ -153,10 +147,10 @@ selopt(const char *arg, int16_t *glo, uint16_t gt, uint16_t lt, uint16_t eq)
 	uint16_t bit = eq;
 	const char *num = arg + 2;
 
-	if (upper(arg[2]) == 'G') {
+	if (dos::upper(arg[2]) == 'G') {
 		bit = gt;
 		num++;
-	} else if (upper(arg[2]) == 'L') {
+	} else if (dos::upper(arg[2]) == 'L') {
 		bit = lt;
 		num++;
 	}
@@ -500,11 +494,58 @@ putpath(const char *path)
 	putc('\n', fnout);
 }
 
+/* The header of the file open on fp, of size bytes, into sd: its kind
+ * (GIF_SDESC, GIF_SDESC89 or GIFERR_RESBIT) when the file is listed, else
+ * 0 after the line, if any, that the file gets instead. */
+static int
+header(FILE *fp, const char *path, int64_t size, GifSdesc *sd)
+{
+	int r;
+
+	/* A file too short for the header is not a GIF, and is not read.
+	 * GIF89a is recognised either way: without -9 such a file is no
+	 * GIF, but counts for the hint when the selection would take it. */
+	r = size < HEADSIZE ? GIFERR_EOF : GifReadSdesc(fp, sd, 1);
+	if (ferror(fp)) {
+		readerror(path);
+		return 0;
+	}
+	if (r == GIF_SDESC89 && !(flags & V89FLAG)) {
+		passed89 += selected(sd);
+		r = GIFERR_SIG;
+	}
+	if (r != GIF_SDESC && r != GIF_SDESC89 && r != GIFERR_RESBIT) {
+		if (flags & SHOWFLAG)
+			printf("   %-20s : NOT A GIF FILE\n", path);
+		return 0;
+	}
+	return selected(sd) ? r : 0;
+}
+
+/* -t: the walk, which notes the file's first fault, and then the line of
+ * a damaged file; under -f its path follows the verdict. */
+static void
+checkfile(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
+          int64_t size)
+{
+	Check ck;
+
+	ck.fault = 0;
+	ck.images = 0;
+	ck.at = 0;
+	walk(fp, path, sd, colors, size, &ck);
+	if (ck.fault == 0)
+		return;
+	damaged = 1;
+	damage(path, &ck);
+	if (fnout != stdout)
+		putpath(path);
+}
+
 /* Everything gols does with an open file; gols closes it afterwards. */
 void
 report(FILE *fp, const char *path)
 {
-	Check ck;
 	GifSdesc sd;
 	int64_t size;
 	int16_t colors;
@@ -516,24 +557,7 @@ report(FILE *fp, const char *path)
 		printf("   %-20s : ERROR READING SIZE\n", path);
 		return;
 	}
-	/* A file too short for the header is not a GIF, and is not read.
-	 * GIF89a is recognised either way: without -9 such a file is no
-	 * GIF, but counts for the hint when the selection would take it. */
-	r = size < HEADSIZE ? GIFERR_EOF : GifReadSdesc(fp, &sd, 1);
-	if (ferror(fp)) {
-		readerror(path);
-		return;
-	}
-	if (r == GIF_SDESC89 && !(flags & V89FLAG)) {
-		passed89 += selected(&sd);
-		r = GIFERR_SIG;
-	}
-	if (r != GIF_SDESC && r != GIF_SDESC89 && r != GIFERR_RESBIT) {
-		if (flags & SHOWFLAG)
-			printf("   %-20s : NOT A GIF FILE\n", path);
-		return;
-	}
-	if (!selected(&sd))
+	if ((r = header(fp, path, size, &sd)) == 0)
 		return;
 	listed++;
 	colors = (int16_t)(1 << sd.pixbits);
@@ -551,23 +575,11 @@ report(FILE *fp, const char *path)
 	/* Under -t -f the path waits for the verdict. */
 	if (!(flags & TESTFLAG) || fnout == stdout)
 		putpath(path);
-	if (!(flags & TESTFLAG)) {
-		if (flags & LONGFLAG)
-			walk(fp, path, &sd, colors, size, nullptr);
-		return;
-	}
-	ck.fault = 0;
-	ck.images = 0;
-	ck.at = 0;
-	walk(fp, path, &sd, colors, size, &ck);
-	if (ck.fault == 0)
-		return;
-	damaged = 1;
-	damage(path, &ck);
-	if (fnout != stdout)
-		putpath(path);
+	if (flags & TESTFLAG)
+		checkfile(fp, path, &sd, colors, size);
+	else if (flags & LONGFLAG)
+		walk(fp, path, &sd, colors, size, nullptr);
 }
-
 
 /* The header needs its 13 bytes and nothing more, so that a file is never
  * read past them without -l or -t; the walk reads the whole file. The host
@@ -606,9 +618,7 @@ listall(char **list)
 			separator();
 	}
 	dos::aheadend();
-	for (k = 0; list[k] != nullptr; k++)
-		free(list[k]);
-	free(list);
+	freelist(list);
 }
 
 void
@@ -643,7 +653,7 @@ optpass(int argc, char **argv)
 			targets = 1;
 			continue;
 		}
-		switch (upper(a[1])) {
+		switch (dos::upper(a[1])) {
 		case 'C':
 			selopt(a, &glocol, COLGT, COLLT, COLEQ);
 			break;

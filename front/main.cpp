@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 /* main.cpp: TAVRO's entry. Options first, then the targets in command-line
  * order, or the current directory when there is none. */
-#include "tavro.h"
+#include "front.h"
 
 #include "depend.h"
 

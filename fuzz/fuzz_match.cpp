@@ -40,7 +40,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (pat.find('*') == std::string::npos) {
 		bool same = pat.size() == name.size();
 		for (size_t i = 0; same && i < pat.size(); i++)
-			same = upper(pat[i]) == upper(name[i]);
+			same = dos::upper(pat[i]) == dos::upper(name[i]);
 		if (r != (same ? 1 : 0))
 			abort();
 	}

@@ -78,7 +78,6 @@ extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	std::string target((const char *)data, size);
-	char **list;
 
 	target = target.substr(0, target.find('\0'));
 	/* Stay off the rest of the host: no root, and no drive's root. A
@@ -89,10 +88,6 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (target.size() > p && (target[p] == '\\' || target[p] == '/'))
 		return 0;
 	target.insert(p, base);
-	if ((list = scand(target.c_str())) != nullptr) {
-		for (size_t k = 0; list[k] != nullptr; k++)
-			free(list[k]);
-		free(list);
-	}
+	freelist(scand(target.c_str()));
 	return 0;
 }

@@ -39,47 +39,71 @@ GifInitLzw(GifLzw *lz, int size, int64_t pixels)
 		lz->result = GIF_LZW;
 }
 
-/* The state lives in locals while the bytes last and goes back into the
- * record when they run out or the result is decided. */
-void
-GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
+/* The count of entries at which codes of width bits widen; none at 12
+ * bits. */
+static unsigned
+widenat(int width)
 {
-	const uint8_t *e = p + n;
+	return width < 12 ? 1u << width : GIFLZW_CODES + 1;
+}
+
+/* The bytes of one feed, and the bits read from them and not yet taken,
+ * lowest first. */
+struct bitin {
+	const uint8_t *p, *e; /* the bytes left */
+	uint64_t acc;         /* the bits not yet taken */
+	int nbits;            /* how many acc holds */
+};
+
+/* The next code of width bits, or -1 when the bytes ran out first (the
+ * bits they gave stay in b). Four bytes at a time where they are there:
+ * three codes or more per refill. */
+static inline int
+takecode(bitin *b, int width)
+{
+	unsigned code;
+
+	if (b->nbits < width) {
+		if (b->e - b->p >= 4) {
+			b->acc |= (uint64_t)(b->p[0] | (uint32_t)b->p[1] << 8 |
+			                     (uint32_t)b->p[2] << 16 |
+			                     (uint32_t)b->p[3] << 24)
+			          << b->nbits;
+			b->p += 4;
+			b->nbits += 32;
+		} else {
+			do {
+				if (b->p == b->e)
+					return -1;
+				b->acc |= (uint64_t)*b->p++ << b->nbits;
+				b->nbits += 8;
+			} while (b->nbits < width);
+		}
+	}
+	code = (unsigned)b->acc & ((1u << width) - 1);
+	b->acc >>= width;
+	b->nbits -= width;
+	return (int)code;
+}
+
+/* The decoding of n bytes while the result is open. The state lives in
+ * locals while the bytes last and goes back into the record when they run
+ * out or the result is decided. */
+static void
+feed(GifLzw *lz, const uint8_t *p, size_t n)
+{
+	bitin b = {p, p + n, lz->acc, lz->nbits};
 	uint16_t *len = lz->len;
 	const unsigned clear = lz->clear;
 	unsigned avail = lz->avail, prev = lz->prev, code = 0;
-	int width = lz->width, nbits = lz->nbits;
-	uint64_t acc = lz->acc;
-	uint32_t mask = (1u << width) - 1;
-	/* The count of entries at which the codes widen; none at 12 bits. */
-	unsigned limit = width < 12 ? 1u << width : GIFLZW_CODES + 1;
+	int width = lz->width, c;
+	unsigned limit = widenat(width);
 	int64_t left = lz->want - lz->got;
 
-	if (lz->result != 0)
-		return;
 	for (;;) {
-		/* Four bytes at a time where they are there: three codes or
-		 * more per refill. */
-		if (nbits < width) {
-			if (e - p >= 4) {
-				acc |= (uint64_t)(p[0] | (uint32_t)p[1] << 8 |
-				                  (uint32_t)p[2] << 16 |
-				                  (uint32_t)p[3] << 24)
-				       << nbits;
-				p += 4;
-				nbits += 32;
-			} else {
-				do {
-					if (p == e)
-						goto out;
-					acc |= (uint64_t)*p++ << nbits;
-					nbits += 8;
-				} while (nbits < width);
-			}
-		}
-		code = (unsigned)acc & mask;
-		acc >>= width;
-		nbits -= width;
+		if ((c = takecode(&b, width)) < 0)
+			goto out;
+		code = (unsigned)c;
 		if (code - clear <= 1u) {
 			if (code != clear) {
 				lz->result = GIFERR_EOI;
@@ -87,8 +111,7 @@ GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
 			}
 			avail = clear + 1;
 			width = lz->size + 1;
-			mask = (1u << width) - 1;
-			limit = width < 12 ? 1u << width : GIFLZW_CODES + 1;
+			limit = widenat(width);
 			prev = GIFLZW_CODES;
 			continue;
 		}
@@ -101,12 +124,8 @@ GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
 		/* A full table stops growing; its codes stay valid. */
 		if (avail < GIFLZW_CODES) {
 			len[avail] = (uint16_t)(len[prev] + 1);
-			if (++avail == limit) {
-				width++;
-				mask = (1u << width) - 1;
-				limit =
-				    width < 12 ? limit << 1 : GIFLZW_CODES + 1;
-			}
+			if (++avail == limit)
+				limit = widenat(++width);
 		}
 		prev = code;
 		if ((left -= len[code]) <= 0) {
@@ -121,8 +140,17 @@ out:
 	lz->avail = (uint16_t)avail;
 	lz->prev = (uint16_t)prev;
 	lz->width = (int16_t)width;
-	lz->nbits = (int16_t)nbits;
-	lz->acc = acc;
+	lz->nbits = (int16_t)b.nbits;
+	lz->acc = b.acc;
+}
+
+/* Once the result is decided the record holds no state to read: after a
+ * code size outside 2 to 11, GifInitLzw wrote none. */
+void
+GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
+{
+	if (lz->result == 0)
+		feed(lz, p, n);
 }
 
 int

@@ -147,19 +147,18 @@ GifReadSinBlk(FILE *fp, GifSinBlk *sb, uint8_t *buf)
 	return 0;
 }
 
-/* Each sub-block is measured and dropped before the next is read: the
- * memory is one record whatever the chain's length. */
-int
-GifReadBlock(FILE *fp, GifBlock *bk)
+/* The chain of sub-blocks behind the code byte, measured into bk. Each
+ * sub-block is read with buf (null: its data stepped over) and dropped
+ * before the next is read, after its data went to lz when there is one:
+ * the memory is one record whatever the chain's length. GIF_BLOCK, or
+ * GIFERR_EOF on a short chain. */
+static int
+readchain(FILE *fp, GifBlock *bk, uint8_t *buf, GifLzw *lz)
 {
 	GifSinBlk sb;
 	int64_t blocks = 0, bytes = 0;
-	int c;
 
-	if ((c = getcu(fp)) == EOF)
-		return GIFERR_EOF;
-	bk->code = (int16_t)c;
-	while (GifReadSinBlk(fp, &sb, nullptr) == 0 && sb.data != nullptr) {
+	while (GifReadSinBlk(fp, &sb, buf) == 0 && sb.data != nullptr) {
 		if (sb.len == 0) {
 			bk->blocks = blocks;
 			bk->bytes = bytes;
@@ -167,8 +166,21 @@ GifReadBlock(FILE *fp, GifBlock *bk)
 		}
 		blocks++;
 		bytes += sb.len;
+		if (lz != nullptr)
+			GifFeedLzw(lz, sb.data, (size_t)sb.len);
 	}
 	return GIFERR_EOF;
+}
+
+int
+GifReadBlock(FILE *fp, GifBlock *bk)
+{
+	int c;
+
+	if ((c = getcu(fp)) == EOF)
+		return GIFERR_EOF;
+	bk->code = (int16_t)c;
+	return readchain(fp, bk, nullptr, nullptr);
 }
 
 /* The chain is measured as GifReadBlock measures it and decoded in the
@@ -177,9 +189,7 @@ GifReadBlock(FILE *fp, GifBlock *bk)
 int
 GifDecodeBlock(FILE *fp, GifBlock *bk, GifLzw *lz, int64_t pixels)
 {
-	GifSinBlk sb;
 	uint8_t buf[255];
-	int64_t blocks = 0, bytes = 0;
 	int c;
 
 	if ((c = getcu(fp)) == EOF) {
@@ -190,15 +200,5 @@ GifDecodeBlock(FILE *fp, GifBlock *bk, GifLzw *lz, int64_t pixels)
 	}
 	bk->code = (int16_t)c;
 	GifInitLzw(lz, c, pixels);
-	while (GifReadSinBlk(fp, &sb, buf) == 0 && sb.data != nullptr) {
-		if (sb.len == 0) {
-			bk->blocks = blocks;
-			bk->bytes = bytes;
-			return GIF_BLOCK;
-		}
-		blocks++;
-		bytes += sb.len;
-		GifFeedLzw(lz, sb.data, (size_t)sb.len);
-	}
-	return GIFERR_EOF;
+	return readchain(fp, bk, buf, lz);
 }

@@ -212,6 +212,9 @@ aheadend()
 	}
 }
 
+/* The tests' seam, declared in their own header and in none of the
+ * program's: the look-ahead as at the start of a run, idle; or with
+ * always set, at work and never idle. */
 void
 aheadtest(int always)
 {

@@ -49,6 +49,9 @@
  *   copying them; everywhere else, the Windows build included, the
  *   portable path shows nothing and reads, and the readers give the same
  *   results on both.
+ * - A search whose last component holds wildcards lists every ordinary
+ *   file of its directory: the host matches no pattern, so that no host's
+ *   own matching decides which names the listing sees.
  * - A plain name (no wildcards) that is there as typed is found by its
  *   path alone, with no directory opened or read: the directory is read
  *   case-blind only for a name that is not there as typed.
@@ -100,7 +103,9 @@
  *   system reserves the name in every folder, so no file of that name
  *   exists there to be read.
  * - The runtime's search ends with ENOENT; any other failure of it is
- *   READFAIL.
+ *   READFAIL. A last component with wildcards is asked of it as "*",
+ *   which takes every entry: its own matching of a pattern, which also
+ *   tries each entry's short name, is never used.
  * - A reading stream denies writing to every other handle, so the file
  *   cannot change while it is open; a file that another program holds
  *   open for writing cannot be opened. The C runtime allocates the buffer
@@ -121,6 +126,15 @@ struct ffhost; /* host search state, defined by the host layer */
 /* The separator written between a directory and a name; each host variant
  * defines it. */
 extern const char SEPARATOR;
+
+/* The upper case of c in ASCII: a-z become A-Z, every other byte stays.
+ * Every case-blind comparison of the program folds with this alone, so
+ * that no locale changes what a name or an option matches. */
+inline char
+upper(char c)
+{
+	return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
 
 /* Find record of one directory search. The search in progress belongs to
  * the record: findfirst on a record releases its earlier search, and the
@@ -159,12 +173,13 @@ constexpr int READFAIL = -2;
 /* Starts a search for path, whose last component may hold '*' and '?'.
  * attrib 0 asks for ordinary files. A last component without wildcards
  * matches the one entry equal to it ignoring case, and findnext then
- * finds no other; "*.*" matches every name;
- * otherwise '*' matches any run and '?' one character, ignoring case.
- * Wildcards in a directory component, an empty last component and an
- * invalid drive find nothing. Entries come in the directory's own order.
- * Returns 0 with ff_name filled, -1 when nothing is found (also when the
- * directory cannot be opened), or READFAIL. */
+ * finds no other. A last component with wildcards lists every ordinary
+ * file of the directory, whatever the pattern: the host matches no
+ * pattern, and its caller ("*.*" is what the expansion asks) keeps the
+ * names its own rules take. Wildcards in a directory component, an empty
+ * last component and an invalid drive find nothing. Entries come in the
+ * directory's own order. Returns 0 with ff_name filled, -1 when nothing
+ * is found (also when the directory cannot be opened), or READFAIL. */
 int findfirst(const char *path, ffblk *ff, int attrib);
 
 /* Next entry of the search of ff: 0 with ff_name filled, -1 at the end,

@@ -21,55 +21,18 @@ namespace dos
 const char SEPARATOR = '/';
 
 struct ffhost {
-	DIR *dir;  /* open directory, owned */
-	char *pat; /* last component of the search path, owned */
+	DIR *dir; /* open directory, owned */
 };
 
-/* ASCII-only fold, so that no locale changes what a name matches. */
-static char
-fold(char c)
-{
-	return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-}
-
+/* Whether two names are equal ignoring case. */
 static int
 eqfold(const char *a, const char *b)
 {
-	while (*a != '\0' && fold(*a) == fold(*b)) {
+	while (*a != '\0' && upper(*a) == upper(*b)) {
 		a++;
 		b++;
 	}
-	return fold(*a) == fold(*b);
-}
-
-/* Glob match ignoring case: '*' any run, '?' one character. The last star
- * is the only one that ever needs to take more, so one back-up point is
- * enough and the match is linear in practice. */
-static int
-globfold(const char *pat, const char *name)
-{
-	const char *star = nullptr, *resume = nullptr;
-
-	if (strcmp(pat, "*.*") == 0)
-		return 1;
-	while (*name != '\0') {
-		if (*pat == '*') {
-			star = ++pat;
-			resume = name;
-		} else if (*pat == '?' ||
-		           (*pat != '\0' && fold(*pat) == fold(*name))) {
-			pat++;
-			name++;
-		} else if (star != nullptr) {
-			pat = star;
-			name = ++resume;
-		} else {
-			return 0;
-		}
-	}
-	while (*pat == '*')
-		pat++;
-	return *pat == '\0';
+	return upper(*a) == upper(*b);
 }
 
 /* Translates a DOS path into a host path: drive C: removed, separators made
@@ -81,7 +44,7 @@ hostpath(const char *path)
 	char *out, *o;
 
 	if (isletter(path[0]) && path[1] == ':') {
-		if (fold(path[0]) != 'C') {
+		if (upper(path[0]) != 'C') {
 			errno = ENOENT;
 			return nullptr;
 		}
@@ -105,6 +68,29 @@ hostpath(const char *path)
 	return out;
 }
 
+/* The next entry of d, or null with errno 0 at the end and the error
+ * otherwise: only errno tells an end from a failed read. */
+static struct dirent *
+nextentry(DIR *d)
+{
+	errno = 0;
+	return ::readdir(d);
+}
+
+/* The first entry of d, from where its reading stands, equal to name
+ * ignoring case; null with errno 0 when there is none, and the error when
+ * reading d failed. */
+static struct dirent *
+findcase(DIR *d, const char *name)
+{
+	struct dirent *e;
+
+	while ((e = nextentry(d)) != nullptr)
+		if (eqfold(e->d_name, name))
+			return e;
+	return nullptr;
+}
+
 /* Rewrites, in place, each component of a host path that does not exist as
  * spelled into the first directory entry equal to it ignoring case. ASCII
  * folding keeps lengths, so the path never grows. Components after the
@@ -116,7 +102,6 @@ resolve(char *path)
 	struct stat st;
 	DIR *d;
 	struct dirent *e;
-	int found;
 
 	while (*start == '/')
 		start++;
@@ -131,20 +116,12 @@ resolve(char *path)
 			*start = '\0';
 			d = ::opendir(start == path ? "." : path);
 			*start = psave;
-			found = 0;
-			while (d != nullptr && (e = ::readdir(d)) != nullptr) {
-				if (strlen(e->d_name) ==
-				        (size_t)(end - start) &&
-				    eqfold(e->d_name, start)) {
-					memcpy(start, e->d_name,
-					       (size_t)(end - start));
-					found = 1;
-					break;
-				}
-			}
+			e = d != nullptr ? findcase(d, start) : nullptr;
+			if (e != nullptr)
+				memcpy(start, e->d_name, (size_t)(end - start));
 			if (d != nullptr)
 				::closedir(d);
-			if (!found) {
+			if (e == nullptr) {
 				*end = save;
 				return;
 			}
@@ -176,7 +153,6 @@ ffclose(ffblk *ff)
 {
 	if (ff->ff_host != nullptr) {
 		::closedir(ff->ff_host->dir);
-		free(ff->ff_host->pat);
 		free(ff->ff_host);
 		ff->ff_host = nullptr;
 	}
@@ -191,15 +167,6 @@ setname(ffblk *ff, const char *name)
 		return -1;
 	memcpy(ff->ff_name, name, n + 1);
 	return 0;
-}
-
-/* The next entry of d, or null with errno 0 at the end and the error
- * otherwise: only errno tells an end from a failed read. */
-static struct dirent *
-nextentry(DIR *d)
-{
-	errno = 0;
-	return ::readdir(d);
 }
 
 /* Looks for one plain name in directory d: the exact spelling if it exists,
@@ -221,10 +188,8 @@ findplain(DIR *d, const char *name, ffblk *ff, int absent)
 			return -1;
 		return setname(ff, name);
 	}
-	while ((e = nextentry(d)) != nullptr) {
-		if (eqfold(e->d_name, name))
-			return isregular(d, e) ? setname(ff, e->d_name) : -1;
-	}
+	if ((e = findcase(d, name)) != nullptr)
+		return isregular(d, e) ? setname(ff, e->d_name) : -1;
 	return errno != 0 ? READFAIL : -1;
 }
 
@@ -255,8 +220,7 @@ findnext(ffblk *ff)
 	if (h == nullptr)
 		return -1;
 	while ((e = nextentry(h->dir)) != nullptr) {
-		if (e->d_name[0] == '.' || !nameable(e->d_name) ||
-		    !globfold(h->pat, e->d_name))
+		if (e->d_name[0] == '.' || !nameable(e->d_name))
 			continue;
 		if (isregular(h->dir, e) && setname(ff, e->d_name) == 0)
 			return 0;
@@ -270,7 +234,6 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	char *host, *slash, *last;
 	const char *dir;
 	DIR *d;
-	size_t n;
 	int plain, absent, r = -1;
 
 	ffclose(ff);
@@ -304,16 +267,11 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		::closedir(d);
 		goto done;
 	}
-	n = strlen(last) + 1;
-	ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host);
-	if (ff->ff_host == nullptr ||
-	    (ff->ff_host->pat = (char *)malloc(n)) == nullptr) {
-		free(ff->ff_host);
-		ff->ff_host = nullptr;
+	/* Wildcards: every ordinary file of the directory. */
+	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
 		::closedir(d);
 		goto done;
 	}
-	memcpy(ff->ff_host->pat, last, n);
 	ff->ff_host->dir = d;
 	if ((r = findnext(ff)) != 0)
 		ffclose(ff);

@@ -59,9 +59,7 @@ othername(const char *name)
 	if (n < 3 || n > 4)
 		return 0;
 	for (k = 0; k < n; k++)
-		base[k] = (char)(name[k] >= 'a' && name[k] <= 'z'
-		                     ? name[k] - 'a' + 'A'
-		                     : name[k]);
+		base[k] = upper(name[k]);
 	base[n] = '\0';
 	if (n == 4)
 		return (memcmp(base, "COM", 3) == 0 ||
@@ -106,6 +104,33 @@ take(ffblk *ff, __finddata64_t *fd)
 	return 0;
 }
 
+/* The runtime's search for path, its first entry in fd: a plain name as
+ * it stands; a last component with wildcards as "*" in its directory,
+ * which takes every entry, so that the runtime's own matching decides
+ * nothing. The runtime's handle, or -1. */
+static intptr_t
+runsearch(const char *path, __finddata64_t *fd)
+{
+	const char *last = path, *s;
+	char *all;
+	intptr_t h;
+
+	if (isletter(path[0]) && path[1] == ':')
+		last = path + 2;
+	for (s = last; *s != '\0'; s++)
+		if (issep(*s))
+			last = s + 1;
+	if (!haswild(last, s))
+		return ::_findfirst64(path, fd);
+	if ((all = (char *)malloc((size_t)(last - path) + 2)) == nullptr)
+		return -1;
+	memcpy(all, path, (size_t)(last - path));
+	memcpy(all + (last - path), "*", 2);
+	h = ::_findfirst64(all, fd);
+	free(all);
+	return h;
+}
+
 int
 findfirst(const char *path, ffblk *ff, int attrib)
 {
@@ -114,7 +139,7 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	int r;
 
 	ffclose(ff);
-	if (attrib != 0 || (h = ::_findfirst64(path, &fd)) == -1)
+	if (attrib != 0 || (h = runsearch(path, &fd)) == -1)
 		return -1;
 	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
 		::_findclose(h);

@@ -41,11 +41,6 @@ int aheadtake(const char *host);
 int aheadprobe();
 long aheadread(int fd, char *buf, size_t n, int64_t pos);
 
-/* Test seam: the look-ahead as at the start of a run, idle; or with
- * always set, at work from now on and never idle, as if no file were in
- * the page cache. Closes what it held. */
-void aheadtest(int always);
-
 inline int
 issep(char c)
 {

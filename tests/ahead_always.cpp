@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: ISC
 /* Linked into a test build of the program: the look-ahead at work from
  * the first file, as on a disk whose files are none in the page cache. */
-#include "host.h"
+#include "aheadseam.h"
 
 [[maybe_unused]] static const int started = (dos::aheadtest(1), 0);

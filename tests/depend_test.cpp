@@ -196,11 +196,9 @@ TEST_F(Scand, DirectoryOrderKept)
 	char **list = scand("O");
 	ASSERT_NE(list, nullptr);
 	List got, host;
-	for (size_t k = 0; list[k] != nullptr; k++) {
+	for (size_t k = 0; list[k] != nullptr; k++)
 		got.push_back(list[k]);
-		free(list[k]);
-	}
-	free(list);
+	freelist(list);
 	for (const auto &e : fs::directory_iterator(t.at("O")))
 		host.push_back("O/" + e.path().filename().string());
 	EXPECT_EQ(got, host);
@@ -220,9 +218,9 @@ TEST_F(Scand, MoreThanSixteenBitsOfNames)
 	char **list = scand("MANY");
 	ASSERT_NE(list, nullptr);
 	size_t k = 0;
-	for (; list[k] != nullptr; k++)
-		free(list[k]);
-	free(list);
+	while (list[k] != nullptr)
+		k++;
+	freelist(list);
 	EXPECT_EQ(k, (size_t)n);
 }
 

@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "aheadseam.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +111,21 @@ TEST(Fnsplit, Cases)
 	}
 }
 
+/* The fold of every case-blind comparison: a-z alone become upper case;
+ * the bytes beside them and every byte above 0x7F, which a locale could
+ * fold, stay as they are. */
+TEST(Dos, UpperFoldsAsciiLettersAlone)
+{
+	const std::pair<char, char> cases[] = {
+	    {'a', 'A'},   {'m', 'M'},       {'z', 'Z'},       {'A', 'A'},
+	    {'Z', 'Z'},   {'`', '`'},       {'{', '{'},       {'@', '@'},
+	    {'[', '['},   {'1', '1'},       {'\0', '\0'},     {'\xE9', '\xE9'},
+	    {'\xC9', '\xC9'}, {'\xFF', '\xFF'}, {'\x80', '\x80'},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(dos::upper(c.first), c.second) << (int)c.first;
+}
+
 /* Every name a search returns, sorted: the host's order is its own. */
 std::vector<std::string>
 found(const std::string &path)
@@ -184,13 +200,19 @@ TEST_F(DosSearch, OrdinaryFilesOnly)
 	EXPECT_EQ(found("c:" + t.path + "//\\*.*"), all);
 }
 
+/* Plain names are found ignoring case; a pattern, whatever it holds,
+ * lists every ordinary file of its directory (also one typed in another
+ * case), and its caller matches. */
 TEST_F(DosSearch, PatternsIgnoreCase)
 {
 	using V = std::vector<std::string>;
-	EXPECT_EQ(found(p + "\\*.gif"), (V{"LINK.GIF", "PIC.GIF", "b.gif"}));
-	EXPECT_EQ(found(p + "\\p?c.*"), V{"PIC.GIF"});
-	EXPECT_EQ(found(p + "\\?"), V{});
-	EXPECT_EQ(found(p + "\\*e*"), V{"README"});
+	const V all = {"LINK.GIF", "PIC.GIF", "README", "b.gif"};
+	for (const char *pat :
+	     {"\\*.gif", "\\p?c.*", "\\?", "\\*e*", "\\Q*", "\\*.X", "/??"}) {
+		SCOPED_TRACE(pat);
+		EXPECT_EQ(found(p + pat), all);
+	}
+	EXPECT_EQ(found(p + "\\sub\\*.X"), V{"INNER.GIF"});
 	EXPECT_EQ(found(p + "\\pic.gif"), V{"PIC.GIF"});
 	EXPECT_EQ(found(p + "\\B.GIF"), V{"b.gif"});
 	EXPECT_EQ(found(p + "\\sub\\inner.gif"), V{"INNER.GIF"});
@@ -270,9 +292,7 @@ TEST_F(DosSearch, NamesDosCannotName)
 	         "PIC.GIF",   "README", "b.gif",    "\xc3\xa9.GIF"};
 	std::sort(all.begin(), all.end());
 	EXPECT_EQ(found(p + "\\*"), all);
-	EXPECT_EQ(found(p + "\\*.GIF"),
-	          (V{" \x80.GIF", ":D.GIF", "AB:C.GIF", "LINK.GIF", "PIC.GIF",
-	             "b.gif", "\xc3\xa9.GIF"}));
+	EXPECT_EQ(found(p + "\\*.GIF"), all);
 	EXPECT_EQ(found(p + "\\ab:c.gif"), V{"AB:C.GIF"});
 	for (const std::string &n : evil) {
 		SCOPED_TRACE(testing::PrintToString(n));

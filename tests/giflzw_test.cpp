@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "testutil.h"
 
 using gifgen::Bytes;
@@ -68,7 +70,10 @@ const LzwCase kLzwCases[] = {
 };
 
 /* Each case fed whole, a byte at a time, and in two uneven pieces: a code
- * split across sub-blocks must be read as if the data were one. */
+ * split across sub-blocks must be read as if the data were one. The
+ * record starts as whatever the caller's stack held (here bytes that are
+ * no sane state): the decoder reads nothing that GifInitLzw did not
+ * write, which the sanitizers check. */
 TEST(GifLzw, Cases)
 {
 	for (const LzwCase &c : kLzwCases) {
@@ -76,6 +81,7 @@ TEST(GifLzw, Cases)
 			SCOPED_TRACE(testing::Message()
 			             << c.what << ", pieces of " << piece);
 			GifLzw lz;
+			memset((void *)&lz, 0xA5, sizeof lz);
 			GifInitLzw(&lz, c.size, c.want);
 			size_t n = piece == 0 ? c.data.size() : piece;
 			for (size_t k = 0; k < c.data.size(); k += n)

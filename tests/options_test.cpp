@@ -2,7 +2,7 @@
 /* The option pass on its own, and what -f leaves of -l and -s: the state
  * the options set, the numbers they read, and the system calls of a run
  * whose listing goes to the discard device. */
-#include "tavro.h"
+#include "front.h"
 
 #include <gtest/gtest.h>
 

@@ -182,13 +182,18 @@ TEST(SearchFold, PlainNames)
 	}
 }
 
-/* The host's own patterns: '*' any run, '?' one character. */
+/* Names typed with wildcards. The host matches no pattern: its search
+ * lists the one file of the row's directory, whatever the pattern. The
+ * expansion keeps what its own rules take (match): '?' is an ordinary
+ * character, a star stops at the first of the character behind it, and
+ * only a-z and A-Z fold. */
 const FoldCase kHostWild[] = {
-    {"YZ.GIF", "*z.gif", true}, {"yz.gif", "Y*", true}, {"AZ", "?z", true},
-    {"az", "?Z", true},         {"z", "*Z", true},      {"Z", "z*", true},
+    {"YZ.GIF", "*z.gif", true}, {"yz.gif", "Y*", true}, {"AZ", "?z", false},
+    {"az", "?Z", false},        {"z", "*Z", true},      {"Z", "z*", true},
     {"a", "A*", true},          {"@.GIF", "`*", false}, {"`.GIF", "@*", false},
     {"[.GIF", "*{.GIF", false}, {"{X", "[?", false},    {"Y@", "?`", false},
-    {"Z[Z", "z{*", false},      {"ZZ", "z?", true},
+    {"Z[Z", "z{*", false},      {"ZZ", "z?", false},    {"A?.GIF", "a?.gif", true},
+    {"AB.GIF", "a?.gif", false}, {"ZAZ", "*z", false},  {"AZ.GIF", "*.*", true},
 };
 
 TEST(SearchFold, HostWildcards)
@@ -197,8 +202,10 @@ TEST(SearchFold, HostWildcards)
 	int row = 0;
 	for (const FoldCase &c : kHostWild) {
 		SCOPED_TRACE(std::string(c.entry) + " / " + c.typed);
-		EXPECT_EQ(found(rowdir(t, "w", row++, c.entry) + c.typed),
-		          c.match ? List{c.entry} : List{});
+		std::string dir = rowdir(t, "w", row++, c.entry);
+		EXPECT_EQ(found(dir + c.typed), List{c.entry});
+		EXPECT_EQ(expand(dir + c.typed),
+		          c.match ? List{dir + c.entry} : List{});
 	}
 }
 
@@ -673,15 +680,10 @@ TEST_F(MadeRoot, SearchesAndOpens)
 	want += reported("[]", "/*", all);
 	want += reported("[]", "C:\\*", all);
 	want += reported("[]", "\\\\*.*", all);
-	want += reported("[]", "\\*.GIF", pick("", gif));
-	want += reported("[]", "/z*", pick("", [](const std::string &e) {
-		                 return e[0] == 'z' || e[0] == 'Z';
-	                 }));
-	want += reported("[]", "C:\\?Z.*", pick("", [](const std::string &e) {
-		                 return e.size() > 2 &&
-		                        sameascii(e.substr(1, 1), "Z") &&
-		                        e[2] == '.';
-	                 }));
+	/* A pattern lists every file: the expansion matches. */
+	want += reported("[]", "\\*.GIF", all);
+	want += reported("[]", "/z*", all);
+	want += reported("[]", "C:\\?Z.*", all);
 	want += reported("[]", "\\pic.gif", {"PIC.GIF"});
 	want += reported("[]", "/ZZ.GIF", {"zz.gif"});
 	want += reported("[]", "C:\\link.gif", {"LINK.GIF"});

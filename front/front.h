@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: ISC
-/* tavro.h: the listing front end, module tavro. main reads the options
+/* front.h: the listing front end, module front. main reads the options
  * into the five globals and hands every target to listtarget, which
  * expands it and reports each file with gols: the summary line, and with
  * -l the block-by-block analysis. The only module that prints. */
-#ifndef TAVRO_H
-#define TAVRO_H
+#ifndef FRONT_H
+#define FRONT_H
 
 #include <cstdint>
 #include <cstdio>
