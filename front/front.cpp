@@ -49,10 +49,10 @@ hint89()
 static int damaged;
 
 /* Ends the run. A normal end (status 0) becomes 2 after a read error,
- * else 1 when -t found a selected file damaged. A
- * listing that could not be written must not end as a success, so failed
- * writes to the listing's streams turn any status into 5. Writes to the
- * discard device never fail. */
+ * else 1 when -t found a selected file damaged. A listing that could not
+ * be written must not end as a success, so failed writes to the listing's
+ * streams turn any status into 5. Writes to the discard device never
+ * fail. */
 void
 finish(int status)
 {
@@ -61,15 +61,12 @@ finish(int status)
 	dos::aheadend();
 	if (status == 0) {
 		hint89();
-		if (readfail)
-			status = 2;
+		status = readfail ? 2 : damaged ? 1 : 0;
 	}
 	if (fflush(stdout) != 0 || ferror(stdout))
 		bad = 1;
 	if (fnout != stdout && (fflush(fnout) != 0 || ferror(fnout)))
 		bad = 1;
-	if (status == 0 && damaged)
-		status = 1;
 	if (bad) {
 		fprintf(stderr, "ERROR WRITING STDOUT\n");
 		status = 5;
@@ -604,15 +601,15 @@ gols(const char *path)
 void
 listall(char **list)
 {
-	size_t k, next = 0;
+	size_t k, next = 1;
 
 	for (k = 0; list[k] != nullptr; k++) {
-		/* The files after this one, for the host to open ahead. */
-		for (next = next > k ? next : k + 1;
-		     list[next] != nullptr &&
-		     dos::willread(list[next]);
-		     next++)
-			;
+		/* The files after this one that the host has not been told of
+		 * yet, for it to open ahead while it takes them. */
+		if (next <= k)
+			next = k + 1;
+		while (list[next] != nullptr && dos::willread(list[next]))
+			next++;
 		gols(list[k]);
 		if (flags & LONGFLAG)
 			separator();

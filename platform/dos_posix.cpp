@@ -472,12 +472,19 @@ openread(const char *host, size_t bufsize)
 	return fp;
 }
 
+/* Whether a stream mode only reads. */
+static int
+readonly(const char *mode)
+{
+	return mode[0] == 'r' && strchr(mode, '+') == nullptr;
+}
+
 /* Opens a host file: a reading stream of openread, with bufsize as
  * there, or any other stream of the C library. */
 static FILE *
 openhost(const char *host, const char *mode, size_t bufsize)
 {
-	if (mode[0] == 'r' && strchr(mode, '+') == nullptr)
+	if (readonly(mode))
 		return openread(host, bufsize);
 	return ::fopen(host, mode);
 }
@@ -490,22 +497,20 @@ openpath(const char *path, const char *mode, size_t bufsize)
 {
 	char *host;
 	FILE *fp;
-	int tried = 0;
+	int typed = ishost(path);
 
 	/* Read, "nul" is a file like any other: a name the listing took
 	 * from a directory opens as that file. Only a writing stream takes
 	 * the device, so that nothing named nul is ever made. */
-	if (!(mode[0] == 'r' && strchr(mode, '+') == nullptr) && isnul(path))
+	if (!readonly(mode) && isnul(path))
 		return opennul(mode);
-	if (ishost(path)) {
-		if ((fp = openhost(path, mode, bufsize)) != nullptr ||
-		    errno != ENOENT)
-			return fp;
-		tried = 1;
-	}
+	/* A path that is its own host path is tried first as it stands. */
+	if (typed && ((fp = openhost(path, mode, bufsize)) != nullptr ||
+	              errno != ENOENT))
+		return fp;
 	if ((host = hostpath(path)) == nullptr)
 		return nullptr;
-	if (tried ||
+	if (typed ||
 	    ((fp = openhost(host, mode, bufsize)) == nullptr && errno == ENOENT)) {
 		resolve(host);
 		fp = openhost(host, mode, bufsize);
