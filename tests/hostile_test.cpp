@@ -199,6 +199,11 @@ TEST_F(Hostile, SizeThatCannotBeTaken)
 	           line("A.GIF"));
 	expect({"-l", "/proc/self/status"},
 	       "   /proc/self/status    : ERROR READING SIZE\n" + kSep);
+	/* Unlisted under -f, unchecked under -t: the status tells. */
+	expect({"-f", "/proc/self/status", "A.GIF"}, "A.GIF\n", 2);
+	expect({"-t", "/proc/self/status"},
+	       "   /proc/self/status    : ERROR READING SIZE\n", 2);
+	expect({"-t", "-f", "/proc/self/status"}, "", 2);
 }
 
 TEST_F(Hostile, OddNames)
@@ -809,16 +814,40 @@ TEST_F(Hostile, ReadErrorsOfDirectories)
 	EXPECT_EQ(o.status, 0);
 }
 
+/* A file that cannot be opened gets its line, and the plain listing's
+ * status stays 0; under -f, where no line reaches anyone, and under -t,
+ * where the file goes unchecked, the status is 2. */
 TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 {
+	Bytes whole = cat(header(8, 8, 0), {';'});
 	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
-		put(std::string("D/") + n);
-	Outcome o = run_faulted({"D\\A.GIF", "D\\B.GIF", "D\\C.GIF"},
-	                        {"TAVRO_FAULT_OPEN=D/B.GIF"});
-	EXPECT_EQ(o.out, line("D\\A.GIF") +
-	                     "   D\\B.GIF              : ERROR OPENING FILE\n" +
-	                     line("D\\C.GIF"));
-	EXPECT_EQ(o.status, 0);
+		put(std::string("D/") + n, whole);
+	const std::string la = "         14    8 x    8 @   2 D\\A.GIF\n",
+	                  lc = "         14    8 x    8 @   2 D\\C.GIF\n",
+	                  lb = "   D\\B.GIF              : ERROR OPENING FILE\n";
+	const struct {
+		Args opts;
+		std::string out;
+		int status;
+	} cases[] = {
+	    {{}, la + lb + lc, 0},
+	    {{"-s"}, la + lb + lc, 0},
+	    {{"-f"}, "D\\A.GIF\nD\\C.GIF\n", 2},
+	    {{"-t"}, la + lb + lc, 2},
+	    {{"-t", "-f"}, "", 2},
+	    {{"-l", "-f"}, "D\\A.GIF\nD\\C.GIF\n", 2},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.opts));
+		Args args = c.opts;
+		for (const char *n : {"D\\A.GIF", "D\\B.GIF", "D\\C.GIF"})
+			args.push_back(n);
+		Outcome o = run_faulted(args, {"TAVRO_FAULT_OPEN=D/B.GIF"});
+		EXPECT_EQ(o.out, c.out);
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, c.status);
+		put("D/B.GIF", whole);
+	}
 }
 
 /* Every failure of the -f redirection ends with its one message and
