@@ -193,11 +193,23 @@ findplain(DIR *d, const char *name, ffblk *ff, int absent)
 	return errno != 0 ? READFAIL : -1;
 }
 
+/* Whether a failed look-up or open left err meaning that nothing is there
+ * to find, or nothing the process may see: the name names nothing. Any
+ * other failure (an I/O error, no handle left) is the system's, and the
+ * search must say it could not read, not that it found nothing. */
+static int
+nothing(int err)
+{
+	return err == ENOENT || err == ENOTDIR || err == ELOOP ||
+	       err == ENAMETOOLONG || err == EACCES || err == EPERM;
+}
+
 /* Looks for a plain name by its path as typed, without opening its
  * directory: 0 with the name set when an ordinary file is there, -1 when
  * no ordinary file can be (the entry as typed is something else, or the
  * name is no DOS name), 1 when nothing is there as typed and the
- * directory must be read. One call for a name that is there. */
+ * directory must be read, READFAIL when the system could not tell. One
+ * call for a name that is there. */
 static int
 findtyped(const char *path, const char *name, ffblk *ff)
 {
@@ -207,6 +219,8 @@ findtyped(const char *path, const char *name, ffblk *ff)
 		return -1;
 	if (::stat(path, &st) == 0)
 		return S_ISREG(st.st_mode) ? setname(ff, name) : -1;
+	if (!nothing(errno))
+		return READFAIL;
 	/* A dangling link or a loop is there as typed, and wins. */
 	return ::lstat(path, &st) == 0 ? -1 : 1;
 }
@@ -260,8 +274,11 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		/* Another directory: the name may be there as typed. */
 		absent = 0;
 	}
-	if (d == nullptr)
+	if (d == nullptr) {
+		if (!nothing(errno))
+			r = READFAIL;
 		goto done;
+	}
 	if (plain) {
 		r = findplain(d, last, ff, absent);
 		::closedir(d);

@@ -27,6 +27,10 @@
  *                           then fail;
  *   TAVRO_FAULT_EIODIR=P:N  reading the directory P gives N entries, then
  *                           fails.
+ * And a failure of the system when a directory is opened or a path
+ * looked up, E being EIO or EMFILE:
+ *   TAVRO_FAULT_DIRERR=P:E  every opendir of the directory P fails with E;
+ *   TAVRO_FAULT_STATERR=P:E every stat of P fails with E.
  * P is compared with the path the program opens after both were made
  * absolute and free of links. */
 #include <cerrno>
@@ -173,7 +177,7 @@ gave(int fd, ssize_t r)
 		eioleft -= r;
 }
 
-DIR *eiodir;    /* the open directory of TAVRO_FAULT_EIODIR */
+DIR *eiodir;     /* the open directory of TAVRO_FAULT_EIODIR */
 long eioentries; /* entries it still gives */
 
 int fdopens;   /* fdopen calls so far */
@@ -246,6 +250,19 @@ change()
 		abort();
 }
 
+/* The errno that the fault of the variable name sets for path, or 0. */
+static int
+syserr(const char *name, const char *path)
+{
+	char want[PATH_MAX];
+	const char *e = split(env(name), want, sizeof want);
+	long n;
+
+	if (e == nullptr || !faulted(name, path, &n))
+		return 0;
+	return strcmp(e, "EMFILE") == 0 ? EMFILE : EIO;
+}
+
 static DIR *readdir_at; /* the directory of TAVRO_FAULT_READ, until its first
                     entry */
 
@@ -255,9 +272,15 @@ opendir(const char *name)
 	const char *n = env("TAVRO_FAULT_DIRS");
 	const char *r = env("TAVRO_FAULT_READ");
 
+	int err = syserr("TAVRO_FAULT_DIRERR", name);
+
 	++dirs;
 	if (n != nullptr && dirs == atoi(n))
 		change();
+	if (err != 0) {
+		errno = err;
+		return nullptr;
+	}
 	DIR *d = next<DIR *(*)(const char *)>("opendir")(name);
 	long k;
 	if (d != nullptr && faulted("TAVRO_FAULT_EIODIR", name, &k)) {
@@ -403,4 +426,28 @@ lseek64(int fd, off_t off, int whence)
 
 	afterend(whence);
 	return r;
+}
+
+static int
+dostat(const char *sym, const char *path, struct stat *st)
+{
+	int err = syserr("TAVRO_FAULT_STATERR", path);
+
+	if (err != 0) {
+		errno = err;
+		return -1;
+	}
+	return next<int (*)(const char *, struct stat *)>(sym)(path, st);
+}
+
+extern "C" int
+stat(const char *path, struct stat *st)
+{
+	return dostat("stat", path, st);
+}
+
+extern "C" int
+stat64(const char *path, struct stat64 *st)
+{
+	return dostat("stat64", path, (struct stat *)st);
 }

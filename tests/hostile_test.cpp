@@ -814,6 +814,48 @@ TEST_F(Hostile, ReadErrorsOfDirectories)
 	EXPECT_EQ(o.status, 0);
 }
 
+/* A directory that the system could not open or look up (an I/O error,
+ * no handle left) could not be read: a bad target, and status 2. A name
+ * that names nothing stays a bad target of status 0, and a file named as
+ * typed needs no directory opened. */
+TEST_F(Hostile, DirectoryTheSystemCannotOpen)
+{
+	put("D/A.GIF");
+	put("B.GIF");
+	const std::string bad = "BAD TARGET ";
+	for (const char *err : {"EIO", "EMFILE"}) {
+		const std::string dir =
+		    "TAVRO_FAULT_DIRERR=" + t.at("D") + ":" + err;
+		const std::string st =
+		    "TAVRO_FAULT_STATERR=" + t.at("D/A.GIF") + ":" + err;
+		const struct {
+			Args args;
+			std::string fault, out;
+			int status;
+		} cases[] = {
+		    {{"D", "B.GIF"}, dir, bad + "D\n" + line("B.GIF"), 2},
+		    {{"D\\*.GIF"}, dir, bad + "D\\*.GIF\n", 2},
+		    {{"D\\a.gif"}, dir, bad + "D\\a.gif\n", 2},
+		    {{"-f", "D", "B.GIF"}, dir, "B.GIF\n", 2},
+		    {{"-t", "-f", "D"}, dir, "", 2},
+		    {{"D\\A.GIF"}, dir, line("D\\A.GIF"), 0},
+		    {{"D\\A.GIF"}, st, bad + "D\\A.GIF\n", 2},
+		    {{"NONE", "B.GIF\\X", "B.GIF"},
+		     dir,
+		     bad + "NONE\n" + bad + "B.GIF\\X\n" + line("B.GIF"),
+		     0},
+		};
+		for (const auto &c : cases) {
+			SCOPED_TRACE(std::string(err) + " " +
+			             testing::PrintToString(c.args));
+			Outcome o = run_faulted(c.args, {c.fault});
+			EXPECT_EQ(o.out, c.out);
+			EXPECT_EQ(o.err, "");
+			EXPECT_EQ(o.status, c.status);
+		}
+	}
+}
+
 /* A file that cannot be opened gets its line, and the plain listing's
  * status stays 0; under -f, where no line reaches anyone, and under -t,
  * where the file goes unchecked, the status is 2. */
@@ -824,7 +866,8 @@ TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 		put(std::string("D/") + n, whole);
 	const std::string la = "         14    8 x    8 @   2 D\\A.GIF\n",
 	                  lc = "         14    8 x    8 @   2 D\\C.GIF\n",
-	                  lb = "   D\\B.GIF              : ERROR OPENING FILE\n";
+	                  lb =
+	                      "   D\\B.GIF              : ERROR OPENING FILE\n";
 	const struct {
 		Args opts;
 		std::string out;
