@@ -381,6 +381,7 @@ struct rdcookie {
 	int64_t end; /* where reading stops; INT64_MAX before any seek to
 	                the end */
 	int probe;   /* the first read asks the page cache first */
+	size_t head; /* the most the first read takes; 0: no limit */
 };
 
 static ssize_t
@@ -393,6 +394,13 @@ ckread(void *cookie, char *buf, size_t n)
 		return 0;
 	if ((uint64_t)(ck->end - ck->pos) < n)
 		n = (size_t)(ck->end - ck->pos);
+	/* A walk begins with the header, whose verdict decides whether the
+	 * file is read further: its first read takes the header alone. */
+	if (ck->head > 0) {
+		if (n > ck->head)
+			n = ck->head;
+		ck->head = 0;
+	}
 	/* The first read may ask the page cache alone, to tell whether the
 	 * files ahead are worth opening ahead. */
 	if (ck->probe) {
@@ -479,6 +487,7 @@ openread(const char *host, size_t bufsize)
 	ck->pos = 0;
 	ck->end = INT64_MAX;
 	ck->probe = aheadprobe();
+	ck->head = bufsize > HEADBUF ? HEADBUF : 0;
 	if ((fp = ::fopencookie(ck, "rb", io)) == nullptr) {
 		::close(fd);
 		free(ck);

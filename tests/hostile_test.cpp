@@ -1156,15 +1156,21 @@ expect_only_reads(const std::string &log, bool f, int *opens)
 		            name == "openat2")
 		    << l;
 		(*opens)++;
+		/* The path is the one quoted argument; the flags stand behind
+		 * it. Words of the path never count as flags. */
+		size_t q = l.find('"', e), q2 = l.rfind('"');
+		ASSERT_NE(q, std::string::npos) << l;
+		std::string path = l.substr(q + 1, q2 - q - 1);
+		std::string flags = l.substr(q2 + 1, l.rfind(" = ") - q2 - 1);
 		/* Not even the discard device is made. */
-		EXPECT_EQ(l.find("O_CREAT"), std::string::npos) << l;
-		EXPECT_EQ(l.find("O_TRUNC"), std::string::npos) << l;
-		bool writes = l.find("O_WRONLY") != std::string::npos ||
-		              l.find("O_RDWR") != std::string::npos;
-		bool null = l.find("\"/dev/null\"") != std::string::npos;
-		EXPECT_TRUE(!writes || (null && f)) << l;
+		EXPECT_EQ(flags.find("O_CREAT"), std::string::npos) << l;
+		EXPECT_EQ(flags.find("O_TRUNC"), std::string::npos) << l;
+		bool writes = flags.find("O_WRONLY") != std::string::npos ||
+		              flags.find("O_RDWR") != std::string::npos;
+		EXPECT_TRUE(!writes || (path == "/dev/null" && f)) << l;
+		const std::string base = path.substr(path.rfind('/') + 1);
 		for (const char *n : kSpecials)
-			EXPECT_EQ(l.find(n), std::string::npos) << l;
+			EXPECT_NE(base, n) << l;
 	}
 }
 
@@ -1317,11 +1323,12 @@ calls_per_file(const std::string &log,
 	return calls;
 }
 
-/* What a file costs, proved by strace: without -l one read of the 13
- * header bytes, a file too short for the header no read at all, under -l
- * reads of the file's measured size and never one past it; the position
- * and the way back to the start cost no call. Per file: open, the seek
- * that measures it, the reads, close. */
+/* What a file costs, proved by strace: one read of the 13 header bytes,
+ * a file too short for the header no read at all, and under -l or -t, for
+ * a GIF that the selection takes only, a read of the rest of its measured
+ * size and never one past it; the position and the way back to the start
+ * cost no call. Per file: open, the seek that measures it, the reads,
+ * close. */
 TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 {
 	if (access(STRACE_BIN, X_OK) != 0)
@@ -1346,7 +1353,9 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 	struct Case {
 		Args args;
 		bool walk;
-	} cases[] = {{{"-s"}, false}, {{"-f"}, false}, {{"-l", "-s"}, true}};
+	} cases[] = {{{"-s"}, false},         {{"-f"}, false},
+	             {{"-l", "-s"}, true},    {{"-t"}, true},
+	             {{"-t", "-cg4"}, false}, {{"-l", "-s", "-wl8"}, false}};
 	TempDir logs;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
@@ -1360,19 +1369,21 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 		                   {"ASAN_OPTIONS=detect_leaks=0"});
 		if (o.status != 0 && o.err.find("ptrace") != std::string::npos)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
-		ASSERT_EQ(o.status, 0) << o.err;
+		/* The walk finds the files damaged. */
+		ASSERT_EQ(o.status, c.walk && c.args[0] == "-t") << o.err;
 		std::map<std::string, std::vector<std::string>> calls =
 		    calls_per_file(log, sizes);
 		for (const auto &f : sizes) {
 			SCOPED_TRACE(f.first);
 			std::string n = std::to_string(f.second);
+			std::string rest = std::to_string(f.second - 13);
 			std::vector<std::string> want = {
 			    "open", "lseek(0, SEEK_END) = " + n};
-			if (f.second >= 13 && !c.walk)
+			if (f.second >= 13)
 				want.push_back("pread64(\"\"..., 13, 0) = 13");
-			else if (f.second >= 13)
-				want.push_back("pread64(\"\"..., " + n +
-				               ", 0) = " + n);
+			if (c.walk && f.first == "A.GIF")
+				want.push_back("pread64(\"\"..., " + rest +
+				               ", 13) = " + rest);
 			want.push_back("close() = 0");
 			EXPECT_EQ(calls[f.first], want);
 		}
@@ -1425,7 +1436,8 @@ TEST_F(Hostile, NamedFileCostsItsFile)
 			if (!traced(l, &tr))
 				continue;
 			dirs = dirs || tr.name == "getdents64" ||
-			       l.find("O_DIRECTORY") != std::string::npos;
+			       (tr.name == "openat" &&
+			        tr.last.find("O_DIRECTORY") != std::string::npos);
 			if (std::find(c.paths.begin(), c.paths.end(),
 			              tr.path) != c.paths.end()) {
 				calls[tr.path].push_back(tr.name);

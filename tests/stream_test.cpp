@@ -119,7 +119,9 @@ TEST(StreamHelpers, BufferedBytesShownInPlace)
 }
 
 /* The host opens a stream for its use with the buffer that use needs:
- * the header's 13 bytes, or the walk's large buffer. */
+ * the header's 13 bytes, or the walk's large buffer, whose first read
+ * still takes the header alone, as the header's verdict decides whether
+ * the walk reads on. */
 TEST(StreamHelpers, OpenedForItsUse)
 {
 	TempDir t;
@@ -138,9 +140,16 @@ TEST(StreamHelpers, OpenedForItsUse)
 		const uint8_t *p = dos::freadptr(fp, &n);
 		if (dos::BUFFERSEEN) {
 			ASSERT_NE(p, nullptr);
+			EXPECT_EQ(n, dos::HEADBUF - 1);
+		}
+		ASSERT_EQ(dos::freadseek(fp, dos::HEADBUF - 1), 0);
+		ASSERT_EQ(dos::getcu(fp), b[dos::HEADBUF]);
+		p = dos::freadptr(fp, &n);
+		if (dos::BUFFERSEEN) {
+			ASSERT_NE(p, nullptr);
 			EXPECT_EQ(n, c.buffered - 1);
 		}
-		ASSERT_EQ(dos::freadseek(fp, b.size() - 2), 0);
+		ASSERT_EQ(dos::freadseek(fp, b.size() - dos::HEADBUF - 2), 0);
 		EXPECT_EQ(dos::getcu(fp), b.back());
 		EXPECT_EQ(dos::getcu(fp), EOF);
 		EXPECT_EQ(fclose(fp), 0);
