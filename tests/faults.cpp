@@ -19,6 +19,10 @@
  *                           (0: none); at exit, say "HANDLE LEFT OPEN" on
  *                           standard error if a handle that dup made and
  *                           no stream took is still open.
+ *   TAVRO_FAULT_COOKIE=N    make the N-th fopencookie fail for want of
+ *                           memory; at exit, say "HANDLE LEFT OPEN" on
+ *                           standard error if a handle that the program
+ *                           opened is still open.
  *   TAVRO_FAULT_GROW=P:Q    append the bytes of the file Q to P once its
  *                           end was sought.
  * And an I/O error (EIO) at a chosen point, each time the file or the
@@ -265,6 +269,43 @@ syserr(const char *name, const char *path)
 
 static DIR *readdir_at; /* the directory of TAVRO_FAULT_READ, until its first
                     entry */
+
+static bool atstart[1024]; /* the handles open when the program began */
+
+[[gnu::constructor]] static void
+markstart()
+{
+	for (int fd = 0; fd < 1024; fd++)
+		atstart[fd] = fcntl(fd, F_GETFD) != -1;
+}
+
+static void
+checkall()
+{
+	static const char msg[] = "HANDLE LEFT OPEN\n";
+
+	for (int fd = 3; fd < 1024; fd++)
+		if (!atstart[fd] && fcntl(fd, F_GETFD) != -1) {
+			if (write(2, msg, sizeof msg - 1) < 0)
+				abort();
+			return;
+		}
+}
+
+extern "C" FILE *
+fopencookie(void *cookie, const char *mode, cookie_io_functions_t io)
+{
+	static int cookies;
+	const char *n = env("TAVRO_FAULT_COOKIE");
+
+	if (n != nullptr && ++cookies == atoi(n)) {
+		atexit(checkall);
+		errno = ENOMEM;
+		return nullptr;
+	}
+	return next<FILE *(*)(void *, const char *, cookie_io_functions_t)>(
+	    "fopencookie")(cookie, mode, io);
+}
 
 extern "C" DIR *
 opendir(const char *name)

@@ -893,6 +893,52 @@ TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 	}
 }
 
+/* A reading stream that cannot be made gives its file the line of a file
+ * that cannot be opened, closes the file's handle and keeps nothing of
+ * it (the sanitizers' leak check tells), at each file of a run. */
+TEST_F(Hostile, ReadingStreamThatCannotBeMade)
+{
+	Bytes whole = cat(header(8, 8, 0), {';'});
+	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
+		put(n, whole);
+	const char *names[] = {"A.GIF", "B.GIF", "C.GIF"};
+	for (int k = 1; k <= 3; k++) {
+		for (const char *opt : {"-s", "-l"}) {
+			SCOPED_TRACE(std::to_string(k) + " " + opt);
+			std::string want;
+			for (int i = 0; i < 3; i++) {
+				char l[80];
+				if (i == k - 1)
+					snprintf(
+					    l, sizeof l,
+					    "   %-20s : ERROR OPENING FILE\n",
+					    names[i]);
+				else
+					snprintf(l, sizeof l,
+					         opt[1] == 'l'
+					             ? "  -      14    8 x    "
+					               "8 @   2 "
+					               "C1 P1 B0   %s\n"
+					             : "         14    8 x    "
+					               "8 @   2 "
+					               "%s\n",
+					         names[i]);
+				want += l;
+				if (opt[1] == 'l' && i != k - 1)
+					want += "        GIF terminator\n";
+				if (opt[1] == 'l')
+					want += kSep;
+			}
+			Outcome o = run_faulted(
+			    {opt, "A.GIF", "B.GIF", "C.GIF"},
+			    {"TAVRO_FAULT_COOKIE=" + std::to_string(k)});
+			EXPECT_EQ(o.out, want);
+			EXPECT_EQ(o.err, "");
+			EXPECT_EQ(o.status, 0);
+		}
+	}
+}
+
 /* Every failure of the -f redirection ends with its one message and
  * status 5, with nothing on standard output, and the duplicate handle is
  * closed when no stream could be made on it. */
