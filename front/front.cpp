@@ -116,17 +116,17 @@ screen()
 	printf("                  prints list of matching files on stdout.\n");
 	printf("                  ignores -s and -l flags.\n");
 	printf("     -9           also lists GIF89a files\n");
-	printf("     -t           decodes the images of each file and\n");
-	printf("                  prints a line for each damaged one;\n");
-	printf("                  with -f lists only the damaged files.\n");
-	printf("                  GIF89a files are checked too. Exit\n");
-	printf("                  status 1 for a damaged file, a bad\n");
-	printf("                  target or a file named that is not\n");
-	printf("                  a GIF; -t -f lists those files.\n");
-	printf("     -j           JSON Lines: one object per file and\n");
-	printf("                  per message, every fact; not with -f\n");
-	printf("     --           every argument behind it is a target\n");
-	printf("     --help       this screen on stdout, status 0\n");
+	printf("     -t           checks each file, GIF89a files too:\n");
+	printf("                  decodes its images and prints a line\n");
+	printf("                  for each damaged one. Status 1 when a\n");
+	printf("                  file is damaged, a target names\n");
+	printf("                  nothing or a file named is not a GIF;\n");
+	printf("                  with -f lists only those files.\n");
+	printf("     -j           writes JSON Lines instead: an object\n");
+	printf("                  for each file and each message; all\n");
+	printf("                  options but -f combine with it.\n");
+	printf("     --           ends the options: the rest are targets\n");
+	printf("     --help       prints this screen, status 0\n");
 	printf("     --version    prints the version, status 0\n");
 	printf("   Any option may be combined with any other option. "
 	       "However,\n");

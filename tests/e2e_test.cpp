@@ -20,6 +20,7 @@
 
 #include "depend.h"
 #include "dos.h"
+#include "jsonlist.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -54,9 +55,18 @@ const char kUsage[] =
     "                  prints list of matching files on stdout.\n"
     "                  ignores -s and -l flags.\n"
     "     -9           also lists GIF89a files\n"
-    "     -t           decodes the images of each file and\n"
-    "                  prints a line for each damaged one;\n"
-    "                  with -f lists only the damaged files.\n"
+    "     -t           checks each file, GIF89a files too:\n"
+    "                  decodes its images and prints a line\n"
+    "                  for each damaged one. Status 1 when a\n"
+    "                  file is damaged, a target names\n"
+    "                  nothing or a file named is not a GIF;\n"
+    "                  with -f lists only those files.\n"
+    "     -j           writes JSON Lines instead: an object\n"
+    "                  for each file and each message; all\n"
+    "                  options but -f combine with it.\n"
+    "     --           ends the options: the rest are targets\n"
+    "     --help       prints this screen, status 0\n"
+    "     --version    prints the version, status 0\n"
     "   Any option may be combined with any other option. However,\n"
     "   if more than one of the same kind of search is used, then\n"
     "   only the last one of that kind on the line will take effect\n"
@@ -66,6 +76,40 @@ const char kSep[] = "        ----------\n";
 
 /* A 13-byte header is all that the listing without -l reads. */
 using gifgen::header;
+
+/* Whether an option of the letter stands before any "--". */
+bool
+has_option(const Args &args, char letter)
+{
+	for (const std::string &a : args) {
+		if (a == "--")
+			break;
+		if (a.size() >= 2 && a[0] == '-' && tolower(a[1]) == letter)
+			return true;
+	}
+	return false;
+}
+
+/* The run of args in dir and the same run with -j in front: the same
+ * standard error and status, and records that stand for the listing, its
+ * separator lines left out. */
+void
+expect_json_in(const std::string &dir, const Args &args)
+{
+	const std::string prog = program(TAVRO_BIN), sep = "        ----------\n";
+	Outcome plain = run_in(dir, prog, args);
+	Args j = {"-j"};
+	j.insert(j.end(), args.begin(), args.end());
+	Outcome o = run_in(dir, prog, j);
+	EXPECT_EQ(o.err, plain.err);
+	EXPECT_EQ(o.status, plain.status);
+	std::string want = plain.out;
+	for (size_t at; (at = want.find(sep)) != std::string::npos;)
+		want.erase(at, sep.size());
+	EXPECT_EQ(listing_of(records_of(o.out), has_option(args, 'l'),
+	                     has_option(args, 't')),
+	          want);
+}
 
 class Tavro : public testing::Test
 {
@@ -103,6 +147,13 @@ class Tavro : public testing::Test
 	{
 		return written(program(TAVRO_BIN), s);
 	}
+	/* The same run with -j: every line a record, the records the
+	 * listing of the run without it, and the same status. */
+	void expect_json(const Args &args)
+	{
+		SCOPED_TRACE("-j " + testing::PrintToString(args));
+		expect_json_in(t.path, args);
+	}
 	struct Selection {
 		Args opts;
 		std::vector<std::string> listed; /* names of lines, in order */
@@ -122,6 +173,7 @@ class Tavro : public testing::Test
 			Args args = c.opts;
 			args.insert(args.end(), targets.begin(), targets.end());
 			expect(args, want);
+			expect_json(args);
 			if (!after)
 				continue;
 			args = targets;
@@ -239,6 +291,8 @@ TEST_F(Tavro, CurrentDirectoryInDirectoryOrder)
 	expect({}, want);
 	expect({"-s"}, wants);
 	expect({"."}, want);
+	for (const Args &a : {Args{}, Args{"-s"}, Args{"-s", "-l", "*"}})
+		expect_json(a);
 }
 
 TEST_F(Tavro, NotAGif)
@@ -261,6 +315,10 @@ TEST_F(Tavro, NotAGif)
 	             "   LOWER.GIF            : NOT A GIF FILE\n"
 	             "   RESBYTE.GIF          : NOT A GIF FILE\n"
 	             "   A_VERY_LONG_NAME_INDEED.GIF : NOT A GIF FILE\n");
+	expect_json(names);
+	expect_json(args);
+	args.insert(args.begin(), "-l");
+	expect_json(args);
 }
 
 TEST_F(Tavro, ReservedBitIsListedWithB)
@@ -714,6 +772,10 @@ TEST_F(Tavro, WalkLines)
 		         " G-%8zu   64 x   48 @  16 C4 P4 B0   T.GIF\n",
 		         b.size());
 		expect({"-l", "T.GIF"}, summary + std::string(c.walk) + kSep);
+		for (const Args &a :
+		     {Args{"T.GIF"}, Args{"-l", "T.GIF"}, Args{"-t", "T.GIF"},
+		      Args{"-l", "-t", "T.GIF"}})
+			expect_json(a);
 	}
 }
 
@@ -1023,6 +1085,10 @@ TEST_F(V89, AnimationWalk)
 	expect({"-9", "ANIM.GIF"}, " G      478   48 x   48 @  16 ANIM.GIF\n");
 	expect({"-l", "ANIM.GIF"}, kSep);
 	expect({"ANIM.GIF"}, "");
+	for (const Args &a :
+	     {Args{"-9", "-l", "ANIM.GIF"}, Args{"-9", "ANIM.GIF"},
+	      Args{"-l", "ANIM.GIF"}, Args{"-t", "-l", "ANIM.GIF"}})
+		expect_json(a);
 }
 
 TEST_F(V89, Selections)
@@ -1187,6 +1253,13 @@ TEST_F(V89, TruncationSweep)
 		ASSERT_EQ(got.size(), exp.size());
 		for (size_t i = 0; i < got.size(); i++)
 			EXPECT_EQ(got[i], exp[i]) << "file " << i;
+		expect_json(args);
+	}
+	/* Every cut under -t, with and without the blocks' lines. */
+	for (const char *o : {"-t", "-l"}) {
+		Args args = {o, "-t", "-s"};
+		args.insert(args.end(), names.begin(), names.end());
+		expect_json(args);
 	}
 }
 
@@ -1832,6 +1905,10 @@ TEST_F(Check, DamageLines)
 		expect({"-l", "-T", "T.GIF"}, want, status);
 		expect({"-t", "-f", "T.GIF"}, c.damage ? "T.GIF\n" : "", status,
 		       TO_PIPE);
+		for (const Args &a :
+		     {Args{"T.GIF"}, Args{"-l", "T.GIF"}, Args{"-t", "T.GIF"},
+		      Args{"-l", "-t", "T.GIF"}})
+			expect_json(a);
 	}
 }
 
@@ -1859,9 +1936,10 @@ TEST_F(Check, WalkWithDamage)
 	    1);
 }
 
-/* Only the selected files are checked, in the listing's order; -t -f
- * lists the damaged ones among them and nothing else; not a GIF is not
- * damage, and a GIF89a file is checked under -9 only. */
+/* Only the selected files are checked, in the listing's order, GIF89a
+ * files with or without -9; -t -f lists the damaged ones among them and
+ * the named file that is not a GIF, which makes the status 1 whatever the
+ * selection. */
 TEST_F(Check, SelectionBeforeChecking)
 {
 	Bytes whole = cat({header(64, 48, 0xB3), kMap, kWhole, kTerm});
@@ -1898,20 +1976,19 @@ TEST_F(Check, SelectionBeforeChecking)
 		int status;
 		StdoutKind kind;
 	} cases[] = {
-	    {{"-t"}, sa + sb + lb + sc + lc, 1, TO_FILE},
+	    {{"-t"}, sa + sb + lb + sc + lc + sd + ld, 1, TO_FILE},
 	    {{"-t", "-s"},
-	     sa + sb + lb + sc + lc +
-	         "   D.GIF                : NOT A GIF FILE\n"
+	     sa + sb + lb + sc + lc + sd + ld +
 	         "   E.TXT                : NOT A GIF FILE\n",
 	     1,
 	     TO_FILE},
 	    {{"-t", "-9"}, sa + sb + lb + sc + lc + sd + ld, 1, TO_FILE},
-	    {{"-t", "-c16"}, sa + sb + lb, 1, TO_FILE},
+	    {{"-t", "-c16"}, sa + sb + lb + sd + ld, 1, TO_FILE},
 	    {{"-t", "-c2"}, sc + lc, 1, TO_FILE},
-	    {{"-t", "-9", "-f"}, "B.GIF\nC.GIF\nD.GIF\n", 1, TO_PIPE},
-	    {{"-f", "-t", "-cg2"}, "B.GIF\n", 1, TO_PIPE},
-	    {{"-t", "-f", "-cg20"}, "", 0, TO_PIPE},
-	    {{"-t", "-wl64"}, "", 0, TO_FILE},
+	    {{"-t", "-9", "-f"}, "B.GIF\nC.GIF\nD.GIF\nE.TXT\n", 1, TO_PIPE},
+	    {{"-f", "-t", "-cg2"}, "B.GIF\nD.GIF\nE.TXT\n", 1, TO_PIPE},
+	    {{"-t", "-f", "-cg20"}, "E.TXT\n", 1, TO_PIPE},
+	    {{"-t", "-wl64"}, "", 1, TO_FILE},
 	    {{"-c16"}, sa + sb, 0, TO_FILE},
 	    {{"-f"}, "A.GIF\nB.GIF\nC.GIF\n", 0, TO_PIPE},
 	};
@@ -1920,10 +1997,83 @@ TEST_F(Check, SelectionBeforeChecking)
 		Args args = c.opts;
 		args.insert(args.end(), files.begin(), files.end());
 		expect(args, c.out, c.status, c.kind);
+		if (c.kind != TO_PIPE)
+			expect_json(args);
 	}
-	/* Only damaged A.GIF checked: the whole ones give 0. */
-	expect({"-t", "A.GIF", "E.TXT", "NONE.GIF"},
-	       sa + "BAD TARGET NONE.GIF\n");
+	/* Only whole A.GIF checked: 0. */
+	expect({"-t", "A.GIF"}, sa);
+}
+
+/* Under -t the status says whether what was named is whole: a bad target
+ * and a file named by its name that is not a GIF make it 1, as damage
+ * does, and -t -f lists such a file; a file that is not a GIF found
+ * through a directory or a wildcard does not count, as the listing passes
+ * over it. Without -t none of it changes the status. */
+TEST_F(Check, VerdictOnWhatWasNamed)
+{
+	const Bytes whole = cat({header(64, 48, 0xB3), kMap, kWhole, kTerm});
+	const Bytes whole89 =
+	    cat({header(64, 48, 0xB3, 0, 0, "GIF89a"), kMap, kWhole, kTerm});
+	put("A.GIF", whole);
+	put("N89.GIF", whole89);
+	put("PNG.GIF", text("\x89PNG\r\n\x1a\n renamed"));
+	put("ONE/TXT.GIF", text("not a picture"));
+	put("MIXED/A.GIF", whole);
+	put("MIXED/T.TXT", text("text"));
+	put("README", text("no extension"));
+	auto line = [](const char *name, const Bytes &b) {
+		char s[80];
+		snprintf(s, sizeof s, " G%9zu   64 x   48 @  16 %s\n", b.size(),
+		         name);
+		return std::string(s);
+	};
+	const std::string la = line("A.GIF", whole),
+	                  l89 = line("N89.GIF", whole89),
+	                  lm = w(line("MIXED|A.GIF", whole));
+	const struct {
+		Args args;
+		std::string out;
+		int status;
+	} cases[] = {
+	    /* Whole GIFs, GIF89a without -9 too. */
+	    {{"-t", "A.GIF"}, la, 0},
+	    {{"-t", "N89.GIF"}, l89, 0},
+	    {{"-t", "n89.gif"}, l89, 0},
+	    {{"-t", "A.GIF", "N89.GIF", "MIXED"}, la + l89 + lm, 0},
+	    /* Found, not named: passed over. */
+	    {{"-t", "ONE"}, "", 0},
+	    {{"-t", "MIXED"}, lm, 0},
+	    {{"-t", "A*.GIF"}, la, 0},
+	    {{"-t", "N*"}, l89, 0},
+	    {{"-t", "NONE*"}, "", 0},
+	    {{"-t", "P*"}, "", 0},
+	    {{"-t", "-s", "ONE"},
+	     w("   ONE|TXT.GIF          : NOT A GIF FILE\n"), 0},
+	    /* Named: a verdict. */
+	    {{"-t", "PNG.GIF"}, "", 1},
+	    {{"-t", "png.gif"}, "", 1},
+	    {{"-t", "  PNG.GIF"}, "", 1},
+	    {{"-t", "README"}, "", 1},
+	    {{"-t", "ONE/TXT.GIF"}, "", 1},
+	    {{"-t", "-s", "A.GIF", "PNG.GIF"},
+	     la + "   PNG.GIF              : NOT A GIF FILE\n", 1},
+	    {{"-t", "A.GIF", "NONE.GIF"}, la + "BAD TARGET NONE.GIF\n", 1},
+	    {{"-t", "EMPTY"}, "BAD TARGET EMPTY\n", 1},
+	    {{"-t", "-c2", "PNG.GIF"}, "", 1},
+	    /* Without -t, as before. */
+	    {{"PNG.GIF", "NONE.GIF"}, "BAD TARGET NONE.GIF\n", 0},
+	    {{"-l", "PNG.GIF"}, kSep, 0},
+	};
+	fs::create_directories(t.at("EMPTY"));
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		expect(c.args, c.out, c.status);
+		expect_json(c.args);
+	}
+	expect({"-t", "-f", "A.GIF", "PNG.GIF", "ONE", "README", "NONE.GIF",
+	        "N89.GIF"},
+	       "PNG.GIF\nREADME\n", 1, TO_PIPE);
+	expect({"-f", "PNG.GIF", "README"}, "", 0, TO_PIPE);
 }
 
 /* Every prefix of a whole file is damaged: cut in a map, a descriptor,
