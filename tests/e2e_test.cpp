@@ -206,6 +206,164 @@ TEST_F(Tavro, UsageAfterRedirectionIsDiscarded)
 	expect({"-f", "-c0"}, "", 3, TO_FILE);
 }
 
+/* The GNU conventions: --help is the usage screen on standard output
+ * with status 0, --version one line with status 0, and "--" ends the
+ * options, so that every argument behind it is a target. Every other
+ * argument keeps its meaning: -h is the height, and any other word of
+ * "--" is a bad option. */
+TEST_F(Tavro, GnuConventions)
+{
+	put("A.GIF", header(320, 200, 0xB3));
+	put("-x.gif", header(8, 8, 0));
+	put("-l", header(8, 8, 0));
+	put("--", header(8, 8, 0));
+	std::ifstream cl(CHANGELOG_FILE);
+	std::string top;
+	std::getline(cl, top);
+	/* "tavro (1.3.0) unstable; ...": the release the changelog names. */
+	ASSERT_EQ(top.rfind("tavro (", 0), 0u) << top;
+	const std::string version =
+	    "tavro " + top.substr(7, top.find(')') - 7) + "\n";
+	const std::string la = " G       13  320 x  200 @  16 A.GIF\n";
+	auto line = [](const char *name) {
+		return std::string("         13    8 x    8 @   2 ") + name + "\n";
+	};
+	const struct {
+		Args args;
+		std::string out;
+		int status;
+	} cases[] = {
+	    {{"--help"}, kUsage, 0},
+	    {{"--help", "-x"}, kUsage, 0},
+	    {{"A.GIF", "--help"}, kUsage, 0},
+	    {{"-x", "--help"}, kUsage, 3},
+	    {{"--version"}, version, 0},
+	    {{"--version", "--help"}, version, 0},
+	    {{"-9", "A.GIF", "--version"}, version, 0},
+	    {{"--", "-x.gif"}, line("-x.gif"), 0},
+	    {{"-h8", "--", "-x.gif", "A.GIF"}, line("-x.gif"), 0},
+	    {{"-l", "--", "-l"},
+	     "  -      13    8 x    8 @   2 C1 P1 B0   -l\n"
+	     "        UNEXPECTED EOF!\n" +
+	         std::string(kSep),
+	     0},
+	    {{"--", "--"}, line("--"), 0},
+	    {{"--", "A.GIF", "-s", "--help"},
+	     la + "BAD TARGET -s\nBAD TARGET --help\n", 0},
+	    {{"A.GIF", "--"}, la, 0},
+	    {{"-s", "--", "--", "-x.gif"}, line("--") + line("-x.gif"), 0},
+	    {{"--", "-x"}, "BAD TARGET -x\n", 0},
+	    {{"--HELP"}, kUsage, 3},
+	    {{"--Help"}, kUsage, 3},
+	    {{"--helpme"}, kUsage, 3},
+	    {{"--versio"}, kUsage, 3},
+	    {{"---"}, kUsage, 3},
+	    {{"--x.gif"}, kUsage, 3},
+	    {{"-"}, kUsage, 3},
+	    {{"-h"}, kUsage, 3},
+	    {{"-x", "--", "A.GIF"}, kUsage, 3},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		expect(c.args, c.out, c.status);
+	}
+	/* The options are read in order: behind -f the screen goes where
+	 * standard output then goes, the discard device. */
+	expect({"-f", "--help"}, "", 0, TO_PIPE);
+	expect({"-f", "--", "-x.gif"}, "-x.gif\n", 0, TO_PIPE);
+	/* With no target behind "--", the current directory. */
+	Outcome dot = run({"-9"}), dashed = run({"-9", "--"});
+	EXPECT_EQ(dashed.out, dot.out);
+	EXPECT_NE(dot.out.find(w(" G       13  320 x  200 @  16 .|A.GIF\n")),
+	          std::string::npos);
+}
+
+/* -j writes every name as a JSON string: escaped, and where it is not
+ * valid UTF-8 with U+FFFD for each byte of no valid sequence, its exact
+ * bytes beside it in base64. */
+TEST_F(Tavro, JsonNames)
+{
+	const std::string tail =
+	    "\"size\":13,\"version\":\"87a\",\"width\":8,\"height\":8,"
+	    "\"colors\":2,\"global_map\":false,\"color_resolution\":1,"
+	    "\"sort\":false,\"background\":0,\"aspect\":0}\n";
+	const std::string fffd = "\xEF\xBF\xBD";
+	const struct {
+		const char *name;
+		std::string path; /* the record's members of the name */
+	} files[] = {
+	    {"caf\xC3\xA9.GIF", "\"path\":\"caf\xC3\xA9.GIF\""},
+	    {"\xF0\x9F\x98\x80.GIF", "\"path\":\"\xF0\x9F\x98\x80.GIF\""},
+	    {"\"Q\".GIF", "\"path\":\"\\\"Q\\\".GIF\""},
+	    {"\xFF.GIF", "\"path\":\"" + fffd + ".GIF\",\"path_b64\":\"/y5HSUY=\""},
+	    /* Overlong, a surrogate, cut short, beyond U+10FFFF. */
+	    {"\xC0\xAF.GIF",
+	     "\"path\":\"" + fffd + fffd + ".GIF\",\"path_b64\":\"wK8uR0lG\""},
+	    {"\xED\xA0\x80.GIF", "\"path\":\"" + fffd + fffd + fffd +
+	                             ".GIF\",\"path_b64\":\"7aCALkdJRg==\""},
+	    {"\xE2\x82.GIF",
+	     "\"path\":\"" + fffd + fffd + ".GIF\",\"path_b64\":\"4oIuR0lG\""},
+	    {"\xF0\x9F\x98.GIF", "\"path\":\"" + fffd + fffd + fffd +
+	                             ".GIF\",\"path_b64\":\"8J+YLkdJRg==\""},
+	    {"\xF4\x90\x80\x80.GIF", "\"path\":\"" + fffd + fffd + fffd + fffd +
+	                                 ".GIF\",\"path_b64\":\"9JCAgC5HSUY=\""},
+	};
+	Args names;
+	std::string want;
+	for (const auto &f : files) {
+		put(f.name, header(8, 8, 0));
+		names.push_back(f.name);
+		want += "{" + f.path + "," + tail;
+	}
+	Args args = {"-j"};
+	args.insert(args.end(), names.begin(), names.end());
+	expect(args, want);
+	for (const char *o : {"-l", "-t", "-s"}) {
+		Args a = {o};
+		a.insert(a.end(), names.begin(), names.end());
+		expect_json(a);
+	}
+	/* Targets that name nothing hold what a name cannot: control
+	 * characters, a line end; base64 of each length. */
+	const struct {
+		const char *target;
+		const char *members;
+	} bad[] = {
+	    {"\x01\x1F\x7F\"\\/\n\xC3\xA9",
+	     "\"target\":\"\\u0001\\u001f\\u007f\\\"\\\\/\\u000a\xC3\xA9\""},
+	    {"\xFE", "\"target\":\"\xEF\xBF\xBD\",\"target_b64\":\"/g==\""},
+	    {"\xFE\xFF", "\"target\":\"\xEF\xBF\xBD\xEF\xBF\xBD\","
+	                 "\"target_b64\":\"/v8=\""},
+	    {"a\xFE\xFF", "\"target\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\","
+	                  "\"target_b64\":\"Yf7/\""},
+	    {"ab\xFE\xFF", "\"target\":\"ab\xEF\xBF\xBD\xEF\xBF\xBD\","
+	                   "\"target_b64\":\"YWL+/w==\""},
+	};
+	for (const auto &b : bad) {
+		SCOPED_TRACE(b.target);
+		expect({"-j", "-l", b.target},
+		       std::string("{") + b.members +
+		           ",\"error\":\"BAD TARGET\",\"read_error\":false}\n");
+		expect_json({"-l", b.target});
+	}
+}
+
+/* -j combines with every option but -f: with -f it is the usage screen,
+ * shown when -j comes first, discarded behind -f as any bad option. */
+TEST_F(Tavro, JsonWithFrontEndIsUsage)
+{
+	put("A.GIF", header(320, 200, 0xB3));
+	expect({"-j", "-f", "A.GIF"}, kUsage, 3);
+	expect({"-J", "-9", "-F", "A.GIF"}, kUsage, 3);
+	expect({"-f", "-j", "A.GIF"}, "", 3, TO_PIPE);
+	expect({"-j", "-x", "A.GIF"}, kUsage, 3);
+	expect({"-jx", "-s", "A.GIF"},
+	       "{\"path\":\"A.GIF\",\"size\":13,\"version\":\"87a\","
+	       "\"width\":320,\"height\":200,\"colors\":16,\"global_map\":true,"
+	       "\"color_resolution\":4,\"sort\":false,\"background\":0,"
+	       "\"aspect\":0}\n");
+}
+
 /* Four GIF headers that the selections tell apart. */
 class Select : public Tavro
 {
@@ -1618,6 +1776,26 @@ TEST(ManPage, ExamplesAreWhatTheProgramPrints)
 	EXPECT_GE(blocks, 5);
 	EXPECT_GE(steps.size(), 10u);
 	replay(steps, true);
+}
+
+/* The samples under each kind of run: the records of -j stand for the
+ * listing, for every file, the text file and a bad target included. */
+TEST(Json, EverySampleAndOption)
+{
+	TempDir t;
+	ASSERT_EQ(run_in(t.path, MKSAMPLES_BIN, {t.path}).status, 0);
+	const Args opts[] = {
+	    {},           {"-l"},        {"-9"},
+	    {"-9", "-l"}, {"-t"},        {"-t", "-l"},
+	    {"-s"},       {"-c16", "-l"}, {"-9", "-wg64", "-s", "-l", "-t"},
+	};
+	for (const Args &o : opts)
+		for (const Args &targets : {Args{"*", "NONE.GIF"}, Args{}}) {
+			Args a = o;
+			a.insert(a.end(), targets.begin(), targets.end());
+			SCOPED_TRACE(testing::PrintToString(a));
+			expect_json_in(t.path, a);
+		}
 }
 
 /* The manual page's title names the version that the usage screen shows,
