@@ -1678,7 +1678,9 @@ unroff(const std::string &l)
 
 /* The documents hand a -f list to xargs one line a path, as it is
  * written: every xargs they show splits at line ends only, so that a name
- * with a blank stays whole. */
+ * with a blank stays whole, and runs nothing for an empty list (-r), so
+ * that a selection of nothing neither lists the whole directory nor fails
+ * for want of a name. */
 TEST(Docs, XargsTakesWholeLines)
 {
 	int seen = 0;
@@ -1692,7 +1694,7 @@ TEST(Docs, XargsTakesWholeLines)
 				continue;
 			if (doc == std::string(MAN_PAGE))
 				l = unroff(l);
-			const std::string want = "| xargs -d '\\n' ";
+			const std::string want = "| xargs -r -d '\\n' ";
 			for (size_t at = l.find("| xargs");
 			     at != std::string::npos;
 			     at = l.find("| xargs", at + 1)) {
@@ -1703,11 +1705,22 @@ TEST(Docs, XargsTakesWholeLines)
 		}
 	}
 	EXPECT_GE(seen, 3);
+	/* What -r spares: ls of no name lists the directory. */
+	TempDir t;
+	put_file(t.at("A.GIF"), gifgen::header(8, 8, 0));
+	const std::string list = "'" + program(TAVRO_BIN) + "' -9 -f -wg99";
+	Outcome o = run_in(t.path, "/bin/sh",
+	                   {"-c", list + " | xargs -r -d '\\n' ls"});
+	EXPECT_EQ(o.out, "");
+	EXPECT_EQ(o.status, 0);
+	o = run_in(t.path, "/bin/sh", {"-c", list + " | xargs -d '\\n' ls"});
+	EXPECT_EQ(o.out, "A.GIF\n");
 }
 
 /* The manual page's examples name every sample the build writes, and its
  * examples for a user's own files (the blocks without a prompt) give -9,
- * since most GIF files are GIF89a files. */
+ * or -t, which checks GIF89a files too, since most GIF files are GIF89a
+ * files. */
 TEST(Docs, ManPageExamples)
 {
 	std::ifstream in(MAN_PAGE);
@@ -1725,7 +1738,9 @@ TEST(Docs, ManPageExamples)
 			intro += l + " ";
 		own = l == ".RS" || (own && l != ".RE");
 		if (own && l.rfind("tavro ", 0) == 0) {
-			EXPECT_NE(l.find(" \\-9 "), std::string::npos) << l;
+			EXPECT_TRUE(l.find(" \\-9 ") != std::string::npos ||
+			            l.find(" \\-t ") != std::string::npos)
+			    << l;
 			owns++;
 		}
 	}
