@@ -519,9 +519,13 @@ jdamage(const Check *ck)
 	case WALK_GCM:
 	case WALK_EOF:
 	case WALK_EXT:
-		d.fault = ck->fault == WALK_GCM   ? "ERROR READING GLOBAL COLOR MAP"
-		          : ck->fault == WALK_EOF ? "UNEXPECTED EOF"
-		                                  : "ERROR IN EXTENSION BLOCK";
+		/* Outside an image: after the images before it. */
+		if (ck->fault == WALK_GCM)
+			d.fault = "ERROR READING GLOBAL COLOR MAP";
+		else if (ck->fault == WALK_EOF)
+			d.fault = "UNEXPECTED EOF";
+		else
+			d.fault = "ERROR IN EXTENSION BLOCK";
 		d.image = 0;
 		d.after = ck->at;
 		d.pixels = 0;

@@ -96,7 +96,8 @@ has_option(const Args &args, char letter)
 void
 expect_json_in(const std::string &dir, const Args &args)
 {
-	const std::string prog = program(TAVRO_BIN), sep = "        ----------\n";
+	const std::string prog = program(TAVRO_BIN),
+	                  sep = "        ----------\n";
 	Outcome plain = run_in(dir, prog, args);
 	Args j = {"-j"};
 	j.insert(j.end(), args.begin(), args.end());
@@ -226,7 +227,8 @@ TEST_F(Tavro, GnuConventions)
 	    "tavro " + top.substr(7, top.find(')') - 7) + "\n";
 	const std::string la = " G       13  320 x  200 @  16 A.GIF\n";
 	auto line = [](const char *name) {
-		return std::string("         13    8 x    8 @   2 ") + name + "\n";
+		return std::string("         13    8 x    8 @   2 ") + name +
+		       "\n";
 	};
 	const struct {
 		Args args;
@@ -249,7 +251,8 @@ TEST_F(Tavro, GnuConventions)
 	     0},
 	    {{"--", "--"}, line("--"), 0},
 	    {{"--", "A.GIF", "-s", "--help"},
-	     la + "BAD TARGET -s\nBAD TARGET --help\n", 0},
+	     la + "BAD TARGET -s\nBAD TARGET --help\n",
+	     0},
 	    {{"A.GIF", "--"}, la, 0},
 	    {{"-s", "--", "--", "-x.gif"}, line("--") + line("-x.gif"), 0},
 	    {{"--", "-x"}, "BAD TARGET -x\n", 0},
@@ -295,7 +298,8 @@ TEST_F(Tavro, JsonNames)
 	    {"caf\xC3\xA9.GIF", "\"path\":\"caf\xC3\xA9.GIF\""},
 	    {"\xF0\x9F\x98\x80.GIF", "\"path\":\"\xF0\x9F\x98\x80.GIF\""},
 	    {"\"Q\".GIF", "\"path\":\"\\\"Q\\\".GIF\""},
-	    {"\xFF.GIF", "\"path\":\"" + fffd + ".GIF\",\"path_b64\":\"/y5HSUY=\""},
+	    {"\xFF.GIF",
+	     "\"path\":\"" + fffd + ".GIF\",\"path_b64\":\"/y5HSUY=\""},
 	    /* Overlong, a surrogate, cut short, beyond U+10FFFF. */
 	    {"\xC0\xAF.GIF",
 	     "\"path\":\"" + fffd + fffd + ".GIF\",\"path_b64\":\"wK8uR0lG\""},
@@ -305,8 +309,9 @@ TEST_F(Tavro, JsonNames)
 	     "\"path\":\"" + fffd + fffd + ".GIF\",\"path_b64\":\"4oIuR0lG\""},
 	    {"\xF0\x9F\x98.GIF", "\"path\":\"" + fffd + fffd + fffd +
 	                             ".GIF\",\"path_b64\":\"8J+YLkdJRg==\""},
-	    {"\xF4\x90\x80\x80.GIF", "\"path\":\"" + fffd + fffd + fffd + fffd +
-	                                 ".GIF\",\"path_b64\":\"9JCAgC5HSUY=\""},
+	    {"\xF4\x90\x80\x80.GIF",
+	     "\"path\":\"" + fffd + fffd + fffd + fffd +
+	         ".GIF\",\"path_b64\":\"9JCAgC5HSUY=\""},
 	};
 	Args names;
 	std::string want;
@@ -1709,8 +1714,8 @@ TEST(Docs, XargsTakesWholeLines)
 	TempDir t;
 	put_file(t.at("A.GIF"), gifgen::header(8, 8, 0));
 	const std::string list = "'" + program(TAVRO_BIN) + "' -9 -f -wg99";
-	Outcome o = run_in(t.path, "/bin/sh",
-	                   {"-c", list + " | xargs -r -d '\\n' ls"});
+	Outcome o =
+	    run_in(t.path, "/bin/sh", {"-c", list + " | xargs -r -d '\\n' ls"});
 	EXPECT_EQ(o.out, "");
 	EXPECT_EQ(o.status, 0);
 	o = run_in(t.path, "/bin/sh", {"-c", list + " | xargs -d '\\n' ls"});
@@ -1800,8 +1805,8 @@ TEST(Json, EverySampleAndOption)
 	TempDir t;
 	ASSERT_EQ(run_in(t.path, MKSAMPLES_BIN, {t.path}).status, 0);
 	const Args opts[] = {
-	    {},           {"-l"},        {"-9"},
-	    {"-9", "-l"}, {"-t"},        {"-t", "-l"},
+	    {},           {"-l"},         {"-9"},
+	    {"-9", "-l"}, {"-t"},         {"-t", "-l"},
 	    {"-s"},       {"-c16", "-l"}, {"-9", "-wg64", "-s", "-l", "-t"},
 	};
 	for (const Args &o : opts)
@@ -2241,7 +2246,8 @@ TEST_F(Check, VerdictOnWhatWasNamed)
 	    {{"-t", "NONE*"}, "", 0},
 	    {{"-t", "P*"}, "", 0},
 	    {{"-t", "-s", "ONE"},
-	     w("   ONE|TXT.GIF          : NOT A GIF FILE\n"), 0},
+	     w("   ONE|TXT.GIF          : NOT A GIF FILE\n"),
+	     0},
 	    /* Named: a verdict. */
 	    {{"-t", "PNG.GIF"}, "", 1},
 	    {{"-t", "png.gif"}, "", 1},
@@ -2249,7 +2255,8 @@ TEST_F(Check, VerdictOnWhatWasNamed)
 	    {{"-t", "README"}, "", 1},
 	    {{"-t", "ONE/TXT.GIF"}, "", 1},
 	    {{"-t", "-s", "A.GIF", "PNG.GIF"},
-	     la + "   PNG.GIF              : NOT A GIF FILE\n", 1},
+	     la + "   PNG.GIF              : NOT A GIF FILE\n",
+	     1},
 	    {{"-t", "A.GIF", "NONE.GIF"}, la + "BAD TARGET NONE.GIF\n", 1},
 	    {{"-t", "EMPTY"}, "BAD TARGET EMPTY\n", 1},
 	    {{"-t", "-c2", "PNG.GIF"}, "", 1},

@@ -94,7 +94,8 @@ struct Reader {
 			if (i >= t.size() || !isxdigit((unsigned char)t[i]))
 				return fail("bad \\u escape");
 			char c = (char)tolower((unsigned char)t[i]);
-			*v = *v * 16 + (uint32_t)(c <= '9' ? c - '0' : c - 'a' + 10);
+			*v = *v * 16 +
+			     (uint32_t)(c <= '9' ? c - '0' : c - 'a' + 10);
 		}
 		return true;
 	}
@@ -152,7 +153,8 @@ struct Reader {
 			if (++i >= t.size())
 				return fail("escape at the end");
 			c = (unsigned char)t[i++];
-			const char *from = "\"\\/bfnrt", *to = "\"\\/\b\f\n\r\t";
+			const char *from = "\"\\/bfnrt",
+			           *to = "\"\\/\b\f\n\r\t";
 			const char *at = c != 'u' ? strchr(from, c) : nullptr;
 			if (at != nullptr && c != '\0') {
 				*s += to[at - from];
@@ -167,7 +169,8 @@ struct Reader {
 				if (!word("\\u") || !hex4(&w) || w < 0xDC00 ||
 				    w > 0xDFFF)
 					return fail("lone surrogate");
-				v = 0x10000 + ((v - 0xD800) << 10) + (w - 0xDC00);
+				v = 0x10000 + ((v - 0xD800) << 10) +
+				    (w - 0xDC00);
 			} else if (v >= 0xDC00 && v < 0xE000) {
 				return fail("lone surrogate");
 			}
@@ -319,7 +322,9 @@ damage_text(const Json &d)
 		if (f == "ERROR READING GLOBAL COLOR MAP")
 			s = ": " + f;
 		else
-			s = fmt(" AFTER %d IMAGES: ", (int)d["after_images"].n) + f;
+			s = fmt(" AFTER %d IMAGES: ",
+			        (int)d["after_images"].n) +
+			    f;
 	} else {
 		s = fmt(" IMAGE %d: ", (int)d["image"].n);
 		if (d.has("code_size"))
@@ -419,33 +424,35 @@ listing_of(const std::vector<Json> &recs, bool lng, bool test)
 		if (r.has("error")) {
 			const std::string e = r["error"].s;
 			if (r.has("target")) {
-				expect_keys(r,
-				            e == "BAD TARGET"
-				                ? std::vector<std::string>{"target",
-				                                           "error",
-				                                           "read_error"}
-				                : std::vector<std::string>{"target",
-				                                           "error"},
-				            1, "target_b64");
+				expect_keys(
+				    r,
+				    e == "BAD TARGET"
+				        ? std::vector<std::string>{"target",
+				                                   "error",
+				                                   "read_error"}
+				        : std::vector<std::string>{"target",
+				                                   "error"},
+				    1, "target_b64");
 				const std::string tg = name_of(r, "target");
-				s += e == "BAD TARGET" ? "BAD TARGET " + tg + "\n"
-				                       : e + "\n";
+				s += e == "BAD TARGET"
+				         ? "BAD TARGET " + tg + "\n"
+				         : e + "\n";
 				continue;
 			}
 			expect_keys(r, {"path", "error"}, 1, "path_b64");
-			s += fmt("   %-20s : ", name_of(r, "path").c_str()) + e +
-			     "\n";
+			s += fmt("   %-20s : ", name_of(r, "path").c_str()) +
+			     e + "\n";
 			continue;
 		}
 		const std::string path = name_of(r, "path");
 		const bool walked = lng || test;
 		std::vector<std::string> keys = {
-		    "path",  "size",       "version",          "width",
-		    "height", "colors",    "global_map",       "color_resolution",
-		    "sort",  "background", "aspect"};
+		    "path",   "size",       "version",    "width",
+		    "height", "colors",     "global_map", "color_resolution",
+		    "sort",   "background", "aspect"};
 		if (walked)
-			keys.insert(keys.end(), {"blocks", "terminator", "trailing",
-			                         "walk_error"});
+			keys.insert(keys.end(), {"blocks", "terminator",
+			                         "trailing", "walk_error"});
 		if (test)
 			keys.push_back("damage");
 		expect_keys(r, keys, 1, "path_b64");
@@ -471,39 +478,43 @@ listing_of(const std::vector<Json> &recs, bool lng, bool test)
 		if (walked) {
 			for (const Json &b : r["blocks"].a) {
 				if (b["type"].s == "image") {
-					EXPECT_EQ(b.keys(),
-					          (std::vector<std::string>{
-					              "type", "left", "top", "width",
-					              "height", "local_map", "colors",
-					              "interlaced", "code_size",
-					              "bytes", "sub_blocks"}));
+					EXPECT_EQ(
+					    b.keys(),
+					    (std::vector<std::string>{
+					        "type", "left", "top", "width",
+					        "height", "local_map", "colors",
+					        "interlaced", "code_size",
+					        "bytes", "sub_blocks"}));
 					if (!lng)
 						continue;
 					s += indent;
 					s += b["local_map"].b ? 'L' : 'G';
 					s += b["interlaced"].b ? 'I' : 'S';
-					s += fmt(" %8" PRId64 "BY %5" PRId64
-					         "BL C%d %4d x %4d @ %3d %4dL "
-					         "%4dT\n",
-					         b["bytes"].n, b["sub_blocks"].n,
-					         (int)b["code_size"].n,
-					         (int)b["width"].n, (int)b["height"].n,
-					         (int)b["colors"].n, (int)b["left"].n,
-					         (int)b["top"].n);
+					s += fmt(
+					    " %8" PRId64 "BY %5" PRId64
+					    "BL C%d %4d x %4d @ %3d %4dL "
+					    "%4dT\n",
+					    b["bytes"].n, b["sub_blocks"].n,
+					    (int)b["code_size"].n,
+					    (int)b["width"].n,
+					    (int)b["height"].n,
+					    (int)b["colors"].n,
+					    (int)b["left"].n, (int)b["top"].n);
 				} else {
 					EXPECT_EQ(b.keys(),
 					          (std::vector<std::string>{
-					              "type", "function", "bytes",
-					              "sub_blocks"}));
+					              "type", "function",
+					              "bytes", "sub_blocks"}));
 					EXPECT_EQ(b["type"].s, "extension");
 					if (lng)
-						s += fmt("%sExtension: func %3d  "
-						         "%8" PRId64 "BY %5" PRId64
-						         "BL\n",
-						         indent.c_str(),
-						         (int)b["function"].n,
-						         b["bytes"].n,
-						         b["sub_blocks"].n);
+						s += fmt(
+						    "%sExtension: func %3d  "
+						    "%8" PRId64 "BY %5" PRId64
+						    "BL\n",
+						    indent.c_str(),
+						    (int)b["function"].n,
+						    b["bytes"].n,
+						    b["sub_blocks"].n);
 				}
 			}
 			const Json &we = r["walk_error"];
