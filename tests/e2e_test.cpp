@@ -497,6 +497,30 @@ TEST_F(Tavro, ReservedBitIsListedWithB)
 	    " GB      20    8 x    8 @   2 C2 P1 B3   RB.GIF\n"
 	    "        GIF terminator\n");
 	expect({"-c4", "RB.GIF"}, "");
+	expect_json({"-l", "RB.GIF"});
+}
+
+/* The rest of the screen descriptor under -j: the sort flag (GIF87a's
+ * reserved bit) and the aspect ratio byte, with the fields of the
+ * summary line. */
+TEST_F(Tavro, JsonScreenDescriptor)
+{
+	put("S89.GIF", header(320, 200, 0x7B, 9, 49, "GIF89a"));
+	put("RB.GIF", header(8, 8, 0x08 | 0x80 | 0x10, 3));
+	put("PLAIN.GIF", header(65535, 1, 0xF0, 255));
+	expect({"-j", "-9", "S89.GIF", "RB.GIF", "PLAIN.GIF"},
+	       "{\"path\":\"S89.GIF\",\"size\":13,\"version\":\"89a\","
+	       "\"width\":320,\"height\":200,\"colors\":16,"
+	       "\"global_map\":false,\"color_resolution\":8,\"sort\":true,"
+	       "\"background\":9,\"aspect\":49}\n"
+	       "{\"path\":\"RB.GIF\",\"size\":13,\"version\":\"87a\","
+	       "\"width\":8,\"height\":8,\"colors\":2,\"global_map\":true,"
+	       "\"color_resolution\":2,\"sort\":true,\"background\":3,"
+	       "\"aspect\":0}\n"
+	       "{\"path\":\"PLAIN.GIF\",\"size\":13,\"version\":\"87a\","
+	       "\"width\":65535,\"height\":1,\"colors\":2,"
+	       "\"global_map\":true,\"color_resolution\":8,\"sort\":false,"
+	       "\"background\":255,\"aspect\":0}\n");
 }
 
 TEST_F(Tavro, OptionLettersAreNotCombined)
