@@ -16,17 +16,17 @@ Json::operator[](const std::string &key) const
 {
 	static const Json none;
 
-	for (const auto &m : o)
-		if (m.first == key)
-			return m.second;
+	for (size_t k = 0; k < names.size(); k++)
+		if (names[k] == key)
+			return values[k];
 	return none;
 }
 
 bool
 Json::has(const std::string &key) const
 {
-	for (const auto &m : o)
-		if (m.first == key)
+	for (const std::string &n : names)
+		if (n == key)
 			return true;
 	return false;
 }
@@ -34,11 +34,7 @@ Json::has(const std::string &key) const
 std::vector<std::string>
 Json::keys() const
 {
-	std::vector<std::string> k;
-
-	for (const auto &m : o)
-		k.push_back(m.first);
-	return k;
+	return names;
 }
 
 namespace
@@ -206,7 +202,8 @@ struct Reader {
 					return fail("no colon");
 				if (!value(&m, depth + 1))
 					return false;
-				v->o.emplace_back(k, m);
+				v->names.push_back(k);
+				v->values.push_back(m);
 				space();
 				if (i < t.size() && t[i] == ',') {
 					i++;

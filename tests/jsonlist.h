@@ -7,16 +7,16 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct Json {
 	enum Kind { NUL, BOOL, NUM, STR, ARR, OBJ } kind = NUL;
 	bool b = false;
-	int64_t n = 0;                               /* integers only */
-	std::string s;                               /* UTF-8 */
-	std::vector<Json> a;                         /* ARR */
-	std::vector<std::pair<std::string, Json>> o; /* OBJ, in order */
+	int64_t n = 0;                  /* integers only */
+	std::string s;                  /* UTF-8 */
+	std::vector<Json> a;            /* ARR */
+	std::vector<std::string> names; /* OBJ: its members' names, in order */
+	std::vector<Json> values;       /* OBJ: their values */
 
 	/* The member, or a null value when there is none. */
 	const Json &operator[](const std::string &key) const;
@@ -40,9 +40,9 @@ bool unbase64(const std::string &s, std::string *out);
 
 /* The listing that the records stand for, under -l (lng) and -t (test):
  * summary lines, the walk's lines, damage lines and message lines, but
- * no separator lines, which -l prints after every file, listed or not. The
- * members of each record are checked against their documented names and order;
- * a fault is a test failure. */
+ * no separator lines, which -l prints after every file, listed or not.
+ * The members of each record are checked against their documented names
+ * and order; a fault is a test failure. */
 std::string listing_of(const std::vector<Json> &recs, bool lng, bool test);
 
 #endif
