@@ -57,10 +57,10 @@ static int namedfile;
 static int endopts;
 
 /* Ends the run. A normal end (status 0) becomes 2 after a read error,
- * else 1 when -t found a selected file damaged. A listing that could not
- * be written must not end as a success, so failed writes to the listing's
- * streams turn any status into 5. Writes to the discard device never
- * fail. */
+ * else 1 when -t found a selected file damaged, a bad target or a file
+ * named that is not a GIF. A listing that could not be written must not
+ * end as a success, so failed writes to the listing's streams turn any
+ * status into 5. Writes to the discard device never fail. */
 void
 finish(int status)
 {
