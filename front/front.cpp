@@ -7,6 +7,7 @@
 #include "dos.h"
 #include "giflzw.h"
 #include "gifread.h"
+#include "json.h"
 
 #include <cinttypes>
 #include <cstdarg>
@@ -52,14 +53,21 @@ hint89()
 		        passed89);
 }
 
-/* A selected file was damaged under -t: the run ends with 1, not 0. */
+/* Under -t, a selected file was damaged, a target named nothing or a file
+ * named without wildcards was not a GIF: the run ends with 1, not 0. */
 static int damaged;
 
+/* The file being reported is the one that its target names by its name. */
+static int namedfile;
+
+/* The index of the "--" that ended the options, or 0 when none did. */
+static int endopts;
+
 /* Ends the run. A normal end (status 0) becomes 2 after a read error,
- * else 1 when -t found a selected file damaged. A listing that could not
- * be written must not end as a success, so failed writes to the listing's
- * streams turn any status into 5. Writes to the discard device never
- * fail. */
+ * else 1 when -t found a selected file damaged, a bad target or a file
+ * named that is not a GIF. A listing that could not be written must not
+ * end as a success, so failed writes to the listing's streams turn any
+ * status into 5. Writes to the discard device never fail. */
 void
 finish(int status)
 {
@@ -81,8 +89,9 @@ finish(int status)
 	exit(status);
 }
 
-void
-usage()
+/* The usage screen, without its end. */
+static void
+screen()
 {
 	/* The version the build takes from the changelog, as "1.20". */
 	printf("\nTAVRO vers %s by Velkaren\n", TAVRO_VERSION);
@@ -114,9 +123,18 @@ usage()
 	printf("                  prints list of matching files on stdout.\n");
 	printf("                  ignores -s and -l flags.\n");
 	printf("     -9           also lists GIF89a files\n");
-	printf("     -t           decodes the images of each file and\n");
-	printf("                  prints a line for each damaged one;\n");
-	printf("                  with -f lists only the damaged files.\n");
+	printf("     -t           checks each file, GIF89a files too:\n");
+	printf("                  decodes its images and prints a line\n");
+	printf("                  for each damaged one. Status 1 when a\n");
+	printf("                  file is damaged, a target names\n");
+	printf("                  nothing or a file named is not a GIF;\n");
+	printf("                  with -f lists only those files.\n");
+	printf("     -j           writes JSON Lines instead: an object\n");
+	printf("                  for each file and each message; all\n");
+	printf("                  options but -f combine with it.\n");
+	printf("     --           ends the options: the rest are targets\n");
+	printf("     --help       prints this screen, status 0\n");
+	printf("     --version    prints the version, status 0\n");
 	printf("   Any option may be combined with any other option. "
 	       "However,\n");
 	printf(
@@ -124,7 +142,33 @@ usage()
 	printf("   only the last one of that kind on the line will take "
 	       "effect\n");
 	printf("\n");
+}
+
+void
+usage()
+{
+	screen();
 	finish(3);
+}
+
+void
+nocurdir()
+{
+	if (flags & JSONFLAG)
+		jsonmsg("target", ".", "ERROR READING CURRENT DIRECTORY");
+	else
+		printf("ERROR READING CURRENT DIRECTORY\n");
+	finish(3);
+}
+
+/* A message line about one file, or its record under -j. */
+static void
+filemsg(const char *path, const char *text)
+{
+	if (flags & JSONFLAG)
+		jsonmsg("path", path, text);
+	else
+		printf("   %-20s : %s\n", path, text);
 }
 
 /* The runtime's atol, with the 32-bit wrap on overflow made explicit. */
@@ -189,6 +233,8 @@ redirect()
 static void
 separator()
 {
+	if (flags & JSONFLAG)
+		return;
 	printf("%s----------\n", indent);
 }
 
@@ -218,14 +264,14 @@ struct Check {
 	GifLzw lz;  /* decoder of the current image; of the faulty one after */
 };
 
-/* The lines of the analysis appear under -l only; under -t alone the
- * walk runs without them. */
+/* The lines of the analysis appear under -l only, and not under -j;
+ * under -t alone the walk runs without them. */
 [[gnu::format(printf, 1, 2)]] static void
 say(const char *fmt, ...)
 {
 	va_list ap;
 
-	if (!(flags & LONGFLAG))
+	if ((flags & (LONGFLAG | JSONFLAG)) != LONGFLAG)
 		return;
 	va_start(ap, fmt);
 	vprintf(fmt, ap);
@@ -275,17 +321,20 @@ checkblock(FILE *fp, const GifIdesc *id, GifBlock *bk, Check *ck)
 static void
 unopened(const char *path, const char *what)
 {
-	printf("   %-20s : %s\n", path, what);
+	filemsg(path, what);
 	if ((flags & TESTFLAG) || fnout != stdout)
 		readfail = 1;
 }
 
 /* A file whose reading failed: its line, in place of any line that would
- * blame the file's structure for what the system could not read. */
+ * blame the file's structure for what the system could not read. Under -j
+ * the record of the file is written first, and report writes the line's
+ * record behind it. */
 static void
 readerror(const char *path)
 {
-	printf("   %-20s : ERROR READING FILE\n", path);
+	if (!(flags & JSONFLAG) || !jsonopen())
+		filemsg(path, "ERROR READING FILE");
 	readfail = 1;
 }
 
@@ -298,8 +347,13 @@ broken(FILE *fp, const char *path, const char *line, Check *ck, int what)
 {
 	if (ferror(fp)) {
 		readerror(path);
+		if (flags & JSONFLAG)
+			jsonend("ERROR READING FILE", 0);
 		return;
 	}
+	/* what is 0 at the terminator only. */
+	if (flags & JSONFLAG)
+		jsonend(what == 0 ? nullptr : line, 0);
 	say("%s%s\n", indent, line);
 	if (what != 0)
 		fault(ck, what);
@@ -345,6 +399,8 @@ image(FILE *fp, const char *path, int16_t colors, Check *ck)
 		broken(fp, path, "ERROR IN IMAGE", ck, WALK_DATA);
 		return 0;
 	}
+	if (flags & JSONFLAG)
+		jsonimage(&id, &bk, icolors);
 	say("%s%c%c ", indent, id.lcmflag ? 'L' : 'G',
 	    id.interlaced ? 'I' : 'S');
 	say("%8" PRId64 "BY %5" PRId64 "BL ", bk.bytes, bk.blocks);
@@ -384,6 +440,8 @@ walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
 				       WALK_EXT);
 				return;
 			}
+			if (flags & JSONFLAG)
+				jsonext(&bk);
 			say("%sExtension: func %3d", indent, bk.code);
 			say("  %8" PRId64 "BY %5" PRId64 "BL\n", bk.bytes,
 			    bk.blocks);
@@ -396,12 +454,19 @@ walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
 			broken(fp, path, "GIF terminator", ck, 0);
 			return;
 		case GIF_TERMX:
+			if (flags & JSONFLAG)
+				jsonend(nullptr, size - dos::ftell(fp) + 1);
 			say("%sGIF terminator and %" PRId64
 			    " extra characters\n",
 			    indent, size - dos::ftell(fp) + 1);
 			return;
 		default:
-			printf("INTERNAL ERROR   INTERNAL ERROR\n");
+			if (flags & JSONFLAG) {
+				jsonend("INTERNAL ERROR", 0);
+				jsonclose();
+			} else {
+				printf("INTERNAL ERROR   INTERNAL ERROR\n");
+			}
 			finish(3);
 		}
 	}
@@ -457,6 +522,70 @@ damage(const char *path, const Check *ck)
 	if (what != nullptr)
 		printf(" IMAGE %d: %s", ck->at, what);
 	printf(", %" PRId64 " OF %" PRId64 " PIXELS\n", lz->got, lz->want);
+}
+
+/* The damage of a file under -j: the facts of its damage line. */
+static void
+jdamage(const Check *ck)
+{
+	const GifLzw *lz = &ck->lz;
+	JsonDamage d = {};
+
+	d.image = ck->at;
+	d.pixels = 1;
+	d.got = lz->got;
+	d.want = lz->want;
+	switch (ck->fault) {
+	case WALK_GCM:
+	case WALK_EOF:
+	case WALK_EXT:
+		/* Outside an image: after the images before it. */
+		if (ck->fault == WALK_GCM)
+			d.fault = "ERROR READING GLOBAL COLOR MAP";
+		else if (ck->fault == WALK_EOF)
+			d.fault = "UNEXPECTED EOF";
+		else
+			d.fault = "ERROR IN EXTENSION BLOCK";
+		d.image = 0;
+		d.after = ck->at;
+		d.pixels = 0;
+		break;
+	case WALK_IDESC:
+		d.fault = "ERROR IN IMAGE DESCRIPTOR";
+		d.pixels = 0;
+		break;
+	case WALK_LCM:
+		d.fault = "ERROR IN LOCAL COLOR MAP";
+		d.pixels = 0;
+		break;
+	case GIFERR_CODESIZE:
+		d.fault = "CODE SIZE OUTSIDE 2 TO 11";
+		d.hassize = 1;
+		d.size = lz->size;
+		d.pixels = 0;
+		break;
+	case GIFERR_CODE:
+		d.fault = "CODE ABOVE NEXT CODE";
+		d.hascode = d.hasnext = 1;
+		d.code = lz->code;
+		d.next = lz->next;
+		break;
+	case GIFERR_ROOT:
+		d.fault = "CODE AFTER CLEAR NOT A ROOT";
+		d.hascode = 1;
+		d.code = lz->code;
+		break;
+	case GIFERR_EOI:
+		d.fault = "END CODE";
+		break;
+	case GIFERR_SHORT:
+		d.fault = "DATA ENDS";
+		break;
+	default:
+		d.fault = "FILE ENDS IN ITS DATA";
+		break;
+	}
+	jsondamage(&d);
 }
 
 /* v in decimal, right-aligned in width columns, at p, as "%*" PRId64
@@ -533,7 +662,13 @@ header(FILE *fp, const char *path, int64_t size, GifSdesc *sd)
 	}
 	if (r != GIF_SDESC && r != GIF_SDESC89 && r != GIFERR_RESBIT) {
 		if (flags & SHOWFLAG)
-			printf("   %-20s : NOT A GIF FILE\n", path);
+			filemsg(path, "NOT A GIF FILE");
+		/* Under -t a file named by its name must be a GIF. */
+		if ((flags & TESTFLAG) && namedfile) {
+			damaged = 1;
+			if (fnout != stdout)
+				putpath(path);
+		}
 		return 0;
 	}
 	return selected(sd) ? r : 0;
@@ -551,10 +686,17 @@ checkfile(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
 	ck.images = 0;
 	ck.at = 0;
 	walk(fp, path, sd, colors, size, &ck);
+	if (flags & JSONFLAG) {
+		if (ck.fault == 0)
+			jsondamage(nullptr);
+		else
+			jdamage(&ck);
+	}
 	if (ck.fault == 0)
 		return;
 	damaged = 1;
-	damage(path, &ck);
+	if (!(flags & JSONFLAG))
+		damage(path, &ck);
 	if (fnout != stdout)
 		putpath(path);
 }
@@ -578,6 +720,19 @@ report(FILE *fp, const char *path)
 		return;
 	listed++;
 	colors = (int16_t)(1 << sd.pixbits);
+	if (flags & JSONFLAG) {
+		jsonfile(path, size, r == GIF_SDESC89, &sd,
+		         (flags & (LONGFLAG | TESTFLAG)) != 0);
+		if (flags & TESTFLAG)
+			checkfile(fp, path, &sd, colors, size);
+		else if (flags & LONGFLAG)
+			walk(fp, path, &sd, colors, size, nullptr);
+		jsonclose();
+		/* The read error that ended the walk, behind the record. */
+		if (ferror(fp))
+			filemsg(path, "ERROR READING FILE");
+		return;
+	}
 	/* Third column: the header's kind under -l. */
 	if (!(flags & LONGFLAG))
 		mark = ' ';
@@ -638,6 +793,30 @@ listall(char **list)
 	freelist(list);
 }
 
+/* Whether the list is the one path of a file that the target names by its
+ * name: the target itself, blanks in front skipped, up to the case of the
+ * name, and no star in its last component. A directory's paths are longer
+ * than the directory's name, so a directory of one file is none. */
+static int
+isnamed(const char *target, char *const *list)
+{
+	const char *t = target, *last = target, *s;
+	size_t k;
+
+	for (s = target; *s != '\0'; s++)
+		if (*s == '/' || *s == '\\')
+			last = s + 1;
+	if (list[0] == nullptr || list[1] != nullptr ||
+	    strchr(last, '*') != nullptr)
+		return 0;
+	while (*t == ' ')
+		t++;
+	for (k = 0; t[k] != '\0' && dos::upper(t[k]) == dos::upper(list[0][k]);
+	     k++)
+		;
+	return t[k] == '\0' && list[0][k] == '\0';
+}
+
 void
 listtarget(const char *target)
 {
@@ -645,15 +824,30 @@ listtarget(const char *target)
 	int rf;
 
 	/* A directory that could not be read is a bad target, as one that
-	 * cannot be opened is, but the run must tell it by its status. */
+	 * cannot be opened is, but the run must tell it by its status. Under
+	 * -t a target must name something. */
 	if ((list = scand(target, &rf)) == nullptr) {
 		readfail |= rf;
-		printf("BAD TARGET %s\n", target);
+		if (flags & TESTFLAG)
+			damaged = 1;
+		if (flags & JSONFLAG)
+			jsonbadtarget(target, rf);
+		else
+			printf("BAD TARGET %s\n", target);
 		if (flags & LONGFLAG)
 			separator();
 		return;
 	}
+	namedfile = isnamed(target, list);
 	listall(list);
+	namedfile = 0;
+}
+
+int
+istarget(char **argv, int i)
+{
+	return (endopts != 0 && i > endopts) ||
+	       (argv[i][0] != '-' && (endopts == 0 || i < endopts));
 }
 
 int
@@ -663,12 +857,27 @@ optpass(int argc, char **argv)
 
 	flags = 0;
 	glocol = glowi = glohi = 0;
+	endopts = 0;
 	for (i = 1; i < argc; i++) {
 		const char *a = argv[i];
 
 		if (a[0] != '-') {
 			targets = 1;
 			continue;
+		}
+		/* The GNU conventions; any other "--" word is a bad option. */
+		if (strcmp(a, "--") == 0) {
+			endopts = i;
+			targets |= i + 1 < argc;
+			break;
+		}
+		if (strcmp(a, "--help") == 0) {
+			screen();
+			finish(0);
+		}
+		if (strcmp(a, "--version") == 0) {
+			printf("tavro %s\n", TAVRO_PKGVERSION);
+			finish(0);
 		}
 		switch (dos::upper(a[1])) {
 		case 'C':
@@ -692,7 +901,16 @@ optpass(int argc, char **argv)
 		case 'T':
 			flags |= TESTFLAG;
 			break;
+		case 'J':
+			/* -j is the listing in another form: no listing with
+			 * -f to give it. */
+			if (fnout != stdout)
+				usage();
+			flags |= JSONFLAG;
+			break;
 		case 'F':
+			if (flags & JSONFLAG)
+				usage();
 			redirect();
 			break;
 		default:
@@ -702,5 +920,8 @@ optpass(int argc, char **argv)
 	/* -f overrides -l and -s wherever they stand; -9 still holds. */
 	if (fnout != stdout)
 		flags &= (uint16_t) ~(LONGFLAG | SHOWFLAG);
+	/* A check passes over no GIF: -t takes GIF89a files as -9 does. */
+	if (flags & TESTFLAG)
+		flags |= V89FLAG;
 	return targets;
 }

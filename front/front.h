@@ -22,6 +22,7 @@ constexpr uint16_t LONGFLAG = 0x0200; /* complete analysis */
 constexpr uint16_t SHOWFLAG = 0x0400; /* a line for every non-GIF file */
 constexpr uint16_t V89FLAG = 0x0800;  /* GIF89a files are GIF files too */
 constexpr uint16_t TESTFLAG = 0x1000; /* decode the images, tell damage */
+constexpr uint16_t JSONFLAG = 0x2000; /* JSON Lines instead of the listing */
 
 constexpr int HEADSIZE = 13; /* signature and screen descriptor */
 
@@ -35,8 +36,16 @@ extern FILE *fnout;    /* where each summary line's path goes; standard
 
 /* The option pass over argv[1] to argv[argc - 1]: sets the globals,
  * redirects for -f, and ends the run on a bad option (usage, status 3) or
- * a failed redirection (status 5). Returns whether a target was given. */
+ * a failed redirection (status 5); --help and --version end it with 0.
+ * Returns whether a target was given. */
 int optpass(int argc, char **argv);
+
+/* Whether argv[i] of the command line that optpass read is a target: an
+ * argument that does not begin with '-', or any argument behind "--". */
+int istarget(char **argv, int i);
+
+/* The current directory could not be expanded: its message, status 3. */
+[[noreturn]] void nocurdir();
 
 /* Expands one target and reports every file of its list; a target that
  * cannot be expanded gets its BAD TARGET line. Frees the list. */
@@ -57,10 +66,11 @@ void report(FILE *fp, const char *path);
 /* Ends the run with status, or with 5 after "ERROR WRITING STDOUT" when a
  * write to the listing's streams failed. A status of 0 becomes 2 when a
  * file or a directory could not be read, or under -f or -t a file could
- * not be opened or sized, else 1 when -t found a selected file damaged;
- * before it, a run that listed nothing but GIF89a files without -9 says
- * so on standard error when that is a terminal that the -f list does not
- * write to. */
+ * not be opened or sized, else 1 when -t found a selected file damaged, a
+ * target that names nothing or a file named that is not a GIF; before it,
+ * a run that listed nothing but GIF89a files without -9 says so on
+ * standard error when that is a terminal that the -f list does not write
+ * to. */
 [[noreturn]] void finish(int status);
 
 #endif

@@ -5,8 +5,6 @@
 
 #include "depend.h"
 
-#include <cstdio>
-
 int
 main(int argc, char **argv)
 {
@@ -14,14 +12,12 @@ main(int argc, char **argv)
 	int i;
 
 	if (!optpass(argc, argv)) {
-		if ((list = scand(".")) == nullptr) {
-			printf("ERROR READING CURRENT DIRECTORY\n");
-			finish(3);
-		}
+		if ((list = scand(".")) == nullptr)
+			nocurdir();
 		listall(list);
 	}
 	for (i = 1; i < argc; i++)
-		if (argv[i][0] != '-')
+		if (istarget(argv, i))
 			listtarget(argv[i]);
 	finish(0);
 }

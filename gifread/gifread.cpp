@@ -60,6 +60,8 @@ GifReadSdesc(FILE *fp, GifSdesc *sd, int v89)
 	if (r == GIF_SDESC && (b[10] & 0x08))
 		r = GIFERR_RESBIT;
 	sd->bgcolor = b[11];
+	sd->sortflag = (int16_t)(b[10] & 0x08);
+	sd->aspect = b[12];
 	if (r != GIF_SDESC89 && b[12] != 0)
 		r = GIFERR_RESBYTE;
 	return r;

@@ -39,6 +39,10 @@ struct GifSdesc {
 	int16_t colres;  /* color resolution, 1 to 8 */
 	int16_t pixbits; /* bits per pixel, 1 to 8 */
 	int16_t bgcolor; /* background color index, 0 to 255 */
+	int16_t sortflag; /* 0x08 when bit 3 is set: sort flag (GIF89a),
+	                     reserved bit (GIF87a); else 0 */
+	int16_t aspect;   /* byte 12: pixel aspect ratio (GIF89a), reserved
+	                     byte (GIF87a) */
 };
 
 /* Image descriptor. */

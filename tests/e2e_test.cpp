@@ -20,6 +20,7 @@
 
 #include "depend.h"
 #include "dos.h"
+#include "jsonlist.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -54,9 +55,18 @@ const char kUsage[] =
     "                  prints list of matching files on stdout.\n"
     "                  ignores -s and -l flags.\n"
     "     -9           also lists GIF89a files\n"
-    "     -t           decodes the images of each file and\n"
-    "                  prints a line for each damaged one;\n"
-    "                  with -f lists only the damaged files.\n"
+    "     -t           checks each file, GIF89a files too:\n"
+    "                  decodes its images and prints a line\n"
+    "                  for each damaged one. Status 1 when a\n"
+    "                  file is damaged, a target names\n"
+    "                  nothing or a file named is not a GIF;\n"
+    "                  with -f lists only those files.\n"
+    "     -j           writes JSON Lines instead: an object\n"
+    "                  for each file and each message; all\n"
+    "                  options but -f combine with it.\n"
+    "     --           ends the options: the rest are targets\n"
+    "     --help       prints this screen, status 0\n"
+    "     --version    prints the version, status 0\n"
     "   Any option may be combined with any other option. However,\n"
     "   if more than one of the same kind of search is used, then\n"
     "   only the last one of that kind on the line will take effect\n"
@@ -66,6 +76,41 @@ const char kSep[] = "        ----------\n";
 
 /* A 13-byte header is all that the listing without -l reads. */
 using gifgen::header;
+
+/* Whether an option of the letter stands before any "--". */
+bool
+has_option(const Args &args, char letter)
+{
+	for (const std::string &a : args) {
+		if (a == "--")
+			break;
+		if (a.size() >= 2 && a[0] == '-' && tolower(a[1]) == letter)
+			return true;
+	}
+	return false;
+}
+
+/* The run of args in dir and the same run with -j in front: the same
+ * standard error and status, and records that stand for the listing, its
+ * separator lines left out. */
+void
+expect_json_in(const std::string &dir, const Args &args)
+{
+	const std::string prog = program(TAVRO_BIN),
+	                  sep = "        ----------\n";
+	Outcome plain = run_in(dir, prog, args);
+	Args j = {"-j"};
+	j.insert(j.end(), args.begin(), args.end());
+	Outcome o = run_in(dir, prog, j);
+	EXPECT_EQ(o.err, plain.err);
+	EXPECT_EQ(o.status, plain.status);
+	std::string want = plain.out;
+	for (size_t at; (at = want.find(sep)) != std::string::npos;)
+		want.erase(at, sep.size());
+	EXPECT_EQ(listing_of(records_of(o.out), has_option(args, 'l'),
+	                     has_option(args, 't')),
+	          want);
+}
 
 class Tavro : public testing::Test
 {
@@ -104,6 +149,13 @@ class Tavro : public testing::Test
 	{
 		return written(program(TAVRO_BIN), s);
 	}
+	/* The same run with -j: every line a record, the records the
+	 * listing of the run without it, and the same status. */
+	void expect_json(const Args &args)
+	{
+		SCOPED_TRACE("-j " + testing::PrintToString(args));
+		expect_json_in(t.path, args);
+	}
 	struct Selection {
 		Args opts;
 		std::vector<std::string> listed; /* names of lines, in order */
@@ -123,6 +175,7 @@ class Tavro : public testing::Test
 			Args args = c.opts;
 			args.insert(args.end(), targets.begin(), targets.end());
 			expect(args, want);
+			expect_json(args);
 			if (!after)
 				continue;
 			args = targets;
@@ -153,6 +206,168 @@ TEST_F(Tavro, UsageAfterRedirectionIsDiscarded)
 	put("A.GIF", header(320, 200, 0xB3));
 	expect({"-f", "-x"}, "", 3, TO_PIPE);
 	expect({"-f", "-c0"}, "", 3, TO_FILE);
+}
+
+/* The GNU conventions: --help is the usage screen on standard output
+ * with status 0, --version one line with status 0, and "--" ends the
+ * options, so that every argument behind it is a target. Every other
+ * argument keeps its meaning: -h is the height, and any other word of
+ * "--" is a bad option. */
+TEST_F(Tavro, GnuConventions)
+{
+	put("A.GIF", header(320, 200, 0xB3));
+	put("-x.gif", header(8, 8, 0));
+	put("-l", header(8, 8, 0));
+	put("--", header(8, 8, 0));
+	std::ifstream cl(CHANGELOG_FILE);
+	std::string top;
+	std::getline(cl, top);
+	/* "tavro (1.3.0) unstable; ...": the release the changelog names. */
+	ASSERT_EQ(top.rfind("tavro (", 0), 0u) << top;
+	const std::string version =
+	    "tavro " + top.substr(7, top.find(')') - 7) + "\n";
+	const std::string la = " G       13  320 x  200 @  16 A.GIF\n";
+	auto line = [](const char *name) {
+		return std::string("         13    8 x    8 @   2 ") + name +
+		       "\n";
+	};
+	const struct {
+		Args args;
+		std::string out;
+		int status;
+	} cases[] = {
+	    {{"--help"}, kUsage, 0},
+	    {{"--help", "-x"}, kUsage, 0},
+	    {{"A.GIF", "--help"}, kUsage, 0},
+	    {{"-x", "--help"}, kUsage, 3},
+	    {{"--version"}, version, 0},
+	    {{"--version", "--help"}, version, 0},
+	    {{"-9", "A.GIF", "--version"}, version, 0},
+	    {{"--", "-x.gif"}, line("-x.gif"), 0},
+	    {{"-h8", "--", "-x.gif", "A.GIF"}, line("-x.gif"), 0},
+	    {{"-l", "--", "-l"},
+	     "  -      13    8 x    8 @   2 C1 P1 B0   -l\n"
+	     "        UNEXPECTED EOF!\n" +
+	         std::string(kSep),
+	     0},
+	    {{"--", "--"}, line("--"), 0},
+	    {{"--", "A.GIF", "-s", "--help"},
+	     la + "BAD TARGET -s\nBAD TARGET --help\n",
+	     0},
+	    {{"A.GIF", "--"}, la, 0},
+	    {{"-s", "--", "--", "-x.gif"}, line("--") + line("-x.gif"), 0},
+	    {{"--", "-x"}, "BAD TARGET -x\n", 0},
+	    {{"--HELP"}, kUsage, 3},
+	    {{"--Help"}, kUsage, 3},
+	    {{"--helpme"}, kUsage, 3},
+	    {{"--versio"}, kUsage, 3},
+	    {{"---"}, kUsage, 3},
+	    {{"--x.gif"}, kUsage, 3},
+	    {{"-"}, kUsage, 3},
+	    {{"-h"}, kUsage, 3},
+	    {{"-x", "--", "A.GIF"}, kUsage, 3},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		expect(c.args, c.out, c.status);
+	}
+	/* The options are read in order: behind -f the screen goes where
+	 * standard output then goes, the discard device. */
+	expect({"-f", "--help"}, "", 0, TO_PIPE);
+	expect({"-f", "--", "-x.gif"}, "-x.gif\n", 0, TO_PIPE);
+	/* With no target behind "--", the current directory. */
+	Outcome dot = run({"-9"}), dashed = run({"-9", "--"});
+	EXPECT_EQ(dashed.out, dot.out);
+	EXPECT_NE(dot.out.find(w(" G       13  320 x  200 @  16 .|A.GIF\n")),
+	          std::string::npos);
+}
+
+/* -j writes every name as a JSON string: escaped, and where it is not
+ * valid UTF-8 with U+FFFD for each byte of no valid sequence, its exact
+ * bytes beside it in base64. */
+TEST_F(Tavro, JsonNames)
+{
+	const std::string tail =
+	    "\"size\":13,\"version\":\"87a\",\"width\":8,\"height\":8,"
+	    "\"colors\":2,\"global_map\":false,\"color_resolution\":1,"
+	    "\"sort\":false,\"background\":0,\"aspect\":0}\n";
+	const std::string fffd = "\xEF\xBF\xBD";
+	const struct {
+		const char *name;
+		std::string path; /* the record's members of the name */
+	} files[] = {
+	    {"caf\xC3\xA9.GIF", "\"path\":\"caf\xC3\xA9.GIF\""},
+	    {"\xF0\x9F\x98\x80.GIF", "\"path\":\"\xF0\x9F\x98\x80.GIF\""},
+	    {"\"Q\".GIF", "\"path\":\"\\\"Q\\\".GIF\""},
+	    {"\xFF.GIF",
+	     "\"path\":\"" + fffd + ".GIF\",\"path_b64\":\"/y5HSUY=\""},
+	    /* Overlong, a surrogate, cut short, beyond U+10FFFF. */
+	    {"\xC0\xAF.GIF",
+	     "\"path\":\"" + fffd + fffd + ".GIF\",\"path_b64\":\"wK8uR0lG\""},
+	    {"\xED\xA0\x80.GIF", "\"path\":\"" + fffd + fffd + fffd +
+	                             ".GIF\",\"path_b64\":\"7aCALkdJRg==\""},
+	    {"\xE2\x82.GIF",
+	     "\"path\":\"" + fffd + fffd + ".GIF\",\"path_b64\":\"4oIuR0lG\""},
+	    {"\xF0\x9F\x98.GIF", "\"path\":\"" + fffd + fffd + fffd +
+	                             ".GIF\",\"path_b64\":\"8J+YLkdJRg==\""},
+	    {"\xF4\x90\x80\x80.GIF",
+	     "\"path\":\"" + fffd + fffd + fffd + fffd +
+	         ".GIF\",\"path_b64\":\"9JCAgC5HSUY=\""},
+	};
+	Args names;
+	std::string want;
+	for (const auto &f : files) {
+		put(f.name, header(8, 8, 0));
+		names.push_back(f.name);
+		want += "{" + f.path + "," + tail;
+	}
+	Args args = {"-j"};
+	args.insert(args.end(), names.begin(), names.end());
+	expect(args, want);
+	for (const char *o : {"-l", "-t", "-s"}) {
+		Args a = {o};
+		a.insert(a.end(), names.begin(), names.end());
+		expect_json(a);
+	}
+	/* Targets that name nothing hold what a name cannot: control
+	 * characters, a line end; base64 of each length. */
+	const struct {
+		const char *target;
+		const char *members;
+	} bad[] = {
+	    {"\x01\x1F\x7F\"\\/\n\xC3\xA9",
+	     "\"target\":\"\\u0001\\u001f\\u007f\\\"\\\\/\\u000a\xC3\xA9\""},
+	    {"\xFE", "\"target\":\"\xEF\xBF\xBD\",\"target_b64\":\"/g==\""},
+	    {"\xFE\xFF", "\"target\":\"\xEF\xBF\xBD\xEF\xBF\xBD\","
+	                 "\"target_b64\":\"/v8=\""},
+	    {"a\xFE\xFF", "\"target\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\","
+	                  "\"target_b64\":\"Yf7/\""},
+	    {"ab\xFE\xFF", "\"target\":\"ab\xEF\xBF\xBD\xEF\xBF\xBD\","
+	                   "\"target_b64\":\"YWL+/w==\""},
+	};
+	for (const auto &b : bad) {
+		SCOPED_TRACE(b.target);
+		expect({"-j", "-l", b.target},
+		       std::string("{") + b.members +
+		           ",\"error\":\"BAD TARGET\",\"read_error\":false}\n");
+		expect_json({"-l", b.target});
+	}
+}
+
+/* -j combines with every option but -f: with -f it is the usage screen,
+ * shown when -j comes first, discarded behind -f as any bad option. */
+TEST_F(Tavro, JsonWithFrontEndIsUsage)
+{
+	put("A.GIF", header(320, 200, 0xB3));
+	expect({"-j", "-f", "A.GIF"}, kUsage, 3);
+	expect({"-J", "-9", "-F", "A.GIF"}, kUsage, 3);
+	expect({"-f", "-j", "A.GIF"}, "", 3, TO_PIPE);
+	expect({"-j", "-x", "A.GIF"}, kUsage, 3);
+	expect({"-jx", "-s", "A.GIF"},
+	       "{\"path\":\"A.GIF\",\"size\":13,\"version\":\"87a\","
+	       "\"width\":320,\"height\":200,\"colors\":16,\"global_map\":true,"
+	       "\"color_resolution\":4,\"sort\":false,\"background\":0,"
+	       "\"aspect\":0}\n");
 }
 
 /* Four GIF headers that the selections tell apart. */
@@ -240,6 +455,8 @@ TEST_F(Tavro, CurrentDirectoryInDirectoryOrder)
 	expect({}, want);
 	expect({"-s"}, wants);
 	expect({"."}, want);
+	for (const Args &a : {Args{}, Args{"-s"}, Args{"-s", "-l", "*"}})
+		expect_json(a);
 }
 
 TEST_F(Tavro, NotAGif)
@@ -262,6 +479,10 @@ TEST_F(Tavro, NotAGif)
 	             "   LOWER.GIF            : NOT A GIF FILE\n"
 	             "   RESBYTE.GIF          : NOT A GIF FILE\n"
 	             "   A_VERY_LONG_NAME_INDEED.GIF : NOT A GIF FILE\n");
+	expect_json(names);
+	expect_json(args);
+	args.insert(args.begin(), "-l");
+	expect_json(args);
 }
 
 TEST_F(Tavro, ReservedBitIsListedWithB)
@@ -277,6 +498,30 @@ TEST_F(Tavro, ReservedBitIsListedWithB)
 	    " GB      20    8 x    8 @   2 C2 P1 B3   RB.GIF\n"
 	    "        GIF terminator\n");
 	expect({"-c4", "RB.GIF"}, "");
+	expect_json({"-l", "RB.GIF"});
+}
+
+/* The rest of the screen descriptor under -j: the sort flag (GIF87a's
+ * reserved bit) and the aspect ratio byte, with the fields of the
+ * summary line. */
+TEST_F(Tavro, JsonScreenDescriptor)
+{
+	put("S89.GIF", header(320, 200, 0x7B, 9, 49, "GIF89a"));
+	put("RB.GIF", header(8, 8, 0x08 | 0x80 | 0x10, 3));
+	put("PLAIN.GIF", header(65535, 1, 0xF0, 255));
+	expect({"-j", "-9", "S89.GIF", "RB.GIF", "PLAIN.GIF"},
+	       "{\"path\":\"S89.GIF\",\"size\":13,\"version\":\"89a\","
+	       "\"width\":320,\"height\":200,\"colors\":16,"
+	       "\"global_map\":false,\"color_resolution\":8,\"sort\":true,"
+	       "\"background\":9,\"aspect\":49}\n"
+	       "{\"path\":\"RB.GIF\",\"size\":13,\"version\":\"87a\","
+	       "\"width\":8,\"height\":8,\"colors\":2,\"global_map\":true,"
+	       "\"color_resolution\":2,\"sort\":true,\"background\":3,"
+	       "\"aspect\":0}\n"
+	       "{\"path\":\"PLAIN.GIF\",\"size\":13,\"version\":\"87a\","
+	       "\"width\":65535,\"height\":1,\"colors\":2,"
+	       "\"global_map\":true,\"color_resolution\":8,\"sort\":false,"
+	       "\"background\":255,\"aspect\":0}\n");
 }
 
 TEST_F(Tavro, OptionLettersAreNotCombined)
@@ -727,6 +972,10 @@ TEST_F(Tavro, WalkLines)
 		         " G-%8zu   64 x   48 @  16 C4 P4 B0   T.GIF\n",
 		         b.size());
 		expect({"-l", "T.GIF"}, summary + std::string(c.walk) + kSep);
+		for (const Args &a :
+		     {Args{"T.GIF"}, Args{"-l", "T.GIF"}, Args{"-t", "T.GIF"},
+		      Args{"-l", "-t", "T.GIF"}})
+			expect_json(a);
 	}
 }
 
@@ -922,14 +1171,21 @@ TEST_F(Hint, PassedOverGif89aOnATerminal)
  * own. */
 TEST_F(Hint, NeverInTheList)
 {
-	for (const Args &args :
-	     {Args{"-f", "N89.GIF"}, Args{"-t", "-f", "N89.GIF"},
-	      Args{"N89.GIF"}}) {
-		SCOPED_TRACE(testing::PrintToString(args));
-		TermRun r = run_tty(args, true);
-		EXPECT_EQ(r.tty, "");
+	/* -t checks GIF89a files, so its list holds the damaged one, and
+	 * nothing else. */
+	struct Case {
+		Args args;
+		std::string tty;
+		int status;
+	} cases[] = {{{"-f", "N89.GIF"}, "", 0},
+	             {{"-t", "-f", "N89.GIF"}, "N89.GIF\r\n", 1},
+	             {{"N89.GIF"}, "", 0}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		TermRun r = run_tty(c.args, true);
+		EXPECT_EQ(r.tty, c.tty);
 		EXPECT_EQ(r.out, "");
-		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.status, c.status);
 	}
 	/* Something listed: the list alone on the terminal. */
 	TermRun r = run_tty({"-f", "N89.GIF", "A87.GIF"}, true);
@@ -1060,6 +1316,10 @@ TEST_F(V89, AnimationWalk)
 	expect({"-9", "ANIM.GIF"}, " G      478   48 x   48 @  16 ANIM.GIF\n");
 	expect({"-l", "ANIM.GIF"}, kSep);
 	expect({"ANIM.GIF"}, "");
+	for (const Args &a :
+	     {Args{"-9", "-l", "ANIM.GIF"}, Args{"-9", "ANIM.GIF"},
+	      Args{"-l", "ANIM.GIF"}, Args{"-t", "-l", "ANIM.GIF"}})
+		expect_json(a);
 }
 
 TEST_F(V89, Selections)
@@ -1224,6 +1484,13 @@ TEST_F(V89, TruncationSweep)
 		ASSERT_EQ(got.size(), exp.size());
 		for (size_t i = 0; i < got.size(); i++)
 			EXPECT_EQ(got[i], exp[i]) << "file " << i;
+		expect_json(args);
+	}
+	/* Every cut under -t, with and without the blocks' lines. */
+	for (const char *o : {"-t", "-l"}) {
+		Args args = {o, "-t", "-s"};
+		args.insert(args.end(), names.begin(), names.end());
+		expect_json(args);
 	}
 }
 
@@ -1484,7 +1751,9 @@ unroff(const std::string &l)
 
 /* The documents hand a -f list to xargs one line a path, as it is
  * written: every xargs they show splits at line ends only, so that a name
- * with a blank stays whole. */
+ * with a blank stays whole, and runs nothing for an empty list (-r), so
+ * that a selection of nothing neither lists the whole directory nor fails
+ * for want of a name. */
 TEST(Docs, XargsTakesWholeLines)
 {
 	int seen = 0;
@@ -1498,7 +1767,7 @@ TEST(Docs, XargsTakesWholeLines)
 				continue;
 			if (doc == std::string(MAN_PAGE))
 				l = unroff(l);
-			const std::string want = "| xargs -d '\\n' ";
+			const std::string want = "| xargs -r -d '\\n' ";
 			for (size_t at = l.find("| xargs");
 			     at != std::string::npos;
 			     at = l.find("| xargs", at + 1)) {
@@ -1509,11 +1778,22 @@ TEST(Docs, XargsTakesWholeLines)
 		}
 	}
 	EXPECT_GE(seen, 3);
+	/* What -r spares: ls of no name lists the directory. */
+	TempDir t;
+	put_file(t.at("A.GIF"), gifgen::header(8, 8, 0));
+	const std::string list = "'" + program(TAVRO_BIN) + "' -9 -f -wg99";
+	Outcome o =
+	    run_in(t.path, "/bin/sh", {"-c", list + " | xargs -r -d '\\n' ls"});
+	EXPECT_EQ(o.out, "");
+	EXPECT_EQ(o.status, 0);
+	o = run_in(t.path, "/bin/sh", {"-c", list + " | xargs -d '\\n' ls"});
+	EXPECT_EQ(o.out, "A.GIF\n");
 }
 
 /* The manual page's examples name every sample the build writes, and its
  * examples for a user's own files (the blocks without a prompt) give -9,
- * since most GIF files are GIF89a files. */
+ * or -t, which checks GIF89a files too, since most GIF files are GIF89a
+ * files. */
 TEST(Docs, ManPageExamples)
 {
 	std::ifstream in(MAN_PAGE);
@@ -1531,7 +1811,9 @@ TEST(Docs, ManPageExamples)
 			intro += l + " ";
 		own = l == ".RS" || (own && l != ".RE");
 		if (own && l.rfind("tavro ", 0) == 0) {
-			EXPECT_NE(l.find(" \\-9 "), std::string::npos) << l;
+			EXPECT_TRUE(l.find(" \\-9 ") != std::string::npos ||
+			            l.find(" \\-t ") != std::string::npos)
+			    << l;
 			owns++;
 		}
 	}
@@ -1582,6 +1864,26 @@ TEST(ManPage, ExamplesAreWhatTheProgramPrints)
 	EXPECT_GE(blocks, 5);
 	EXPECT_GE(steps.size(), 10u);
 	replay(steps, true);
+}
+
+/* The samples under each kind of run: the records of -j stand for the
+ * listing, for every file, the text file and a bad target included. */
+TEST(Json, EverySampleAndOption)
+{
+	TempDir t;
+	ASSERT_EQ(run_in(t.path, MKSAMPLES_BIN, {t.path}).status, 0);
+	const Args opts[] = {
+	    {},           {"-l"},         {"-9"},
+	    {"-9", "-l"}, {"-t"},         {"-t", "-l"},
+	    {"-s"},       {"-c16", "-l"}, {"-9", "-wg64", "-s", "-l", "-t"},
+	};
+	for (const Args &o : opts)
+		for (const Args &targets : {Args{"*", "NONE.GIF"}, Args{}}) {
+			Args a = o;
+			a.insert(a.end(), targets.begin(), targets.end());
+			SCOPED_TRACE(testing::PrintToString(a));
+			expect_json_in(t.path, a);
+		}
 }
 
 /* The manual page's title names the version that the usage screen shows,
@@ -1904,6 +2206,10 @@ TEST_P(Check, DamageLines)
 		expect({"-l", "-T", "T.GIF"}, want, status);
 		expect({"-t", "-f", "T.GIF"}, c.damage ? "T.GIF\n" : "", status,
 		       TO_PIPE);
+		for (const Args &a :
+		     {Args{"T.GIF"}, Args{"-l", "T.GIF"}, Args{"-t", "T.GIF"},
+		      Args{"-l", "-t", "T.GIF"}})
+			expect_json(a);
 	}
 }
 
@@ -1931,9 +2237,10 @@ TEST_P(Check, WalkWithDamage)
 	    1);
 }
 
-/* Only the selected files are checked, in the listing's order; -t -f
- * lists the damaged ones among them and nothing else; not a GIF is not
- * damage, and a GIF89a file is checked under -9 only. */
+/* Only the selected files are checked, in the listing's order, GIF89a
+ * files with or without -9; -t -f lists the damaged ones among them and
+ * the named file that is not a GIF, which makes the status 1 whatever the
+ * selection. */
 TEST_P(Check, SelectionBeforeChecking)
 {
 	Bytes whole = cat({header(64, 48, 0xB3), kMap, kWhole, kTerm});
@@ -1970,20 +2277,19 @@ TEST_P(Check, SelectionBeforeChecking)
 		int status;
 		StdoutKind kind;
 	} cases[] = {
-	    {{"-t"}, sa + sb + lb + sc + lc, 1, TO_FILE},
+	    {{"-t"}, sa + sb + lb + sc + lc + sd + ld, 1, TO_FILE},
 	    {{"-t", "-s"},
-	     sa + sb + lb + sc + lc +
-	         "   D.GIF                : NOT A GIF FILE\n"
+	     sa + sb + lb + sc + lc + sd + ld +
 	         "   E.TXT                : NOT A GIF FILE\n",
 	     1,
 	     TO_FILE},
 	    {{"-t", "-9"}, sa + sb + lb + sc + lc + sd + ld, 1, TO_FILE},
-	    {{"-t", "-c16"}, sa + sb + lb, 1, TO_FILE},
+	    {{"-t", "-c16"}, sa + sb + lb + sd + ld, 1, TO_FILE},
 	    {{"-t", "-c2"}, sc + lc, 1, TO_FILE},
-	    {{"-t", "-9", "-f"}, "B.GIF\nC.GIF\nD.GIF\n", 1, TO_PIPE},
-	    {{"-f", "-t", "-cg2"}, "B.GIF\n", 1, TO_PIPE},
-	    {{"-t", "-f", "-cg20"}, "", 0, TO_PIPE},
-	    {{"-t", "-wl64"}, "", 0, TO_FILE},
+	    {{"-t", "-9", "-f"}, "B.GIF\nC.GIF\nD.GIF\nE.TXT\n", 1, TO_PIPE},
+	    {{"-f", "-t", "-cg2"}, "B.GIF\nD.GIF\nE.TXT\n", 1, TO_PIPE},
+	    {{"-t", "-f", "-cg20"}, "E.TXT\n", 1, TO_PIPE},
+	    {{"-t", "-wl64"}, "", 1, TO_FILE},
 	    {{"-c16"}, sa + sb, 0, TO_FILE},
 	    {{"-f"}, "A.GIF\nB.GIF\nC.GIF\n", 0, TO_PIPE},
 	};
@@ -1992,10 +2298,85 @@ TEST_P(Check, SelectionBeforeChecking)
 		Args args = c.opts;
 		args.insert(args.end(), files.begin(), files.end());
 		expect(args, c.out, c.status, c.kind);
+		if (c.kind != TO_PIPE)
+			expect_json(args);
 	}
-	/* Only damaged A.GIF checked: the whole ones give 0. */
-	expect({"-t", "A.GIF", "E.TXT", "NONE.GIF"},
-	       sa + "BAD TARGET NONE.GIF\n");
+	/* Only whole A.GIF checked: 0. */
+	expect({"-t", "A.GIF"}, sa);
+}
+
+/* Under -t the status says whether what was named is whole: a bad target
+ * and a file named by its name that is not a GIF make it 1, as damage
+ * does, and -t -f lists such a file; a file that is not a GIF found
+ * through a directory or a wildcard does not count, as the listing passes
+ * over it. Without -t none of it changes the status. */
+TEST_P(Check, VerdictOnWhatWasNamed)
+{
+	const Bytes whole = cat({header(64, 48, 0xB3), kMap, kWhole, kTerm});
+	const Bytes whole89 =
+	    cat({header(64, 48, 0xB3, 0, 0, "GIF89a"), kMap, kWhole, kTerm});
+	put("A.GIF", whole);
+	put("N89.GIF", whole89);
+	put("PNG.GIF", text("\x89PNG\r\n\x1a\n renamed"));
+	put("ONE/TXT.GIF", text("not a picture"));
+	put("MIXED/A.GIF", whole);
+	put("MIXED/T.TXT", text("text"));
+	put("README", text("no extension"));
+	auto line = [](const char *name, const Bytes &b) {
+		char s[80];
+		snprintf(s, sizeof s, " G%9zu   64 x   48 @  16 %s\n", b.size(),
+		         name);
+		return std::string(s);
+	};
+	const std::string la = line("A.GIF", whole),
+	                  l89 = line("N89.GIF", whole89),
+	                  lm = w(line("MIXED|A.GIF", whole));
+	const struct {
+		Args args;
+		std::string out;
+		int status;
+	} cases[] = {
+	    /* Whole GIFs, GIF89a without -9 too. */
+	    {{"-t", "A.GIF"}, la, 0},
+	    {{"-t", "N89.GIF"}, l89, 0},
+	    {{"-t", "n89.gif"}, l89, 0},
+	    {{"-t", "A.GIF", "N89.GIF", "MIXED"}, la + l89 + lm, 0},
+	    /* Found, not named: passed over. */
+	    {{"-t", "ONE"}, "", 0},
+	    {{"-t", "MIXED"}, lm, 0},
+	    {{"-t", "A*.GIF"}, la, 0},
+	    {{"-t", "N*"}, l89, 0},
+	    {{"-t", "NONE*"}, "", 0},
+	    {{"-t", "P*"}, "", 0},
+	    {{"-t", "-s", "ONE"},
+	     w("   ONE|TXT.GIF          : NOT A GIF FILE\n"),
+	     0},
+	    /* Named: a verdict. */
+	    {{"-t", "PNG.GIF"}, "", 1},
+	    {{"-t", "png.gif"}, "", 1},
+	    {{"-t", "  PNG.GIF"}, "", 1},
+	    {{"-t", "README"}, "", 1},
+	    {{"-t", "ONE/TXT.GIF"}, "", 1},
+	    {{"-t", "-s", "A.GIF", "PNG.GIF"},
+	     la + "   PNG.GIF              : NOT A GIF FILE\n",
+	     1},
+	    {{"-t", "A.GIF", "NONE.GIF"}, la + "BAD TARGET NONE.GIF\n", 1},
+	    {{"-t", "EMPTY"}, "BAD TARGET EMPTY\n", 1},
+	    {{"-t", "-c2", "PNG.GIF"}, "", 1},
+	    /* Without -t, as before. */
+	    {{"PNG.GIF", "NONE.GIF"}, "BAD TARGET NONE.GIF\n", 0},
+	    {{"-l", "PNG.GIF"}, kSep, 0},
+	};
+	fs::create_directories(t.at("EMPTY"));
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		expect(c.args, c.out, c.status);
+		expect_json(c.args);
+	}
+	expect({"-t", "-f", "A.GIF", "PNG.GIF", "ONE", "README", "NONE.GIF",
+	        "N89.GIF"},
+	       "PNG.GIF\nREADME\n", 1, TO_PIPE);
+	expect({"-f", "PNG.GIF", "README"}, "", 0, TO_PIPE);
 }
 
 /* Every prefix of a whole file is damaged: cut in a map, a descriptor,

@@ -23,59 +23,59 @@ struct SdescCase {
 	GifSdesc rec; /* record when a result fills it */
 };
 
-const GifSdesc kSentinel = {111, 222, 7, 7, 7, 7};
+const GifSdesc kSentinel = {111, 222, 7, 7, 7, 7, 7, 7};
 
 const SdescCase kSdescCases[] = {
     {"valid 320 wide",
      header(320, 200, 0x00, 0, 0),
      GIF_SDESC,
      GIF_SDESC,
-     {320, 200, 0, 1, 1, 0}},
+     {320, 200, 0, 1, 1, 0, 0, 0}},
     {"widest",
      header(65535, 200, 0xF7, 0, 0),
      GIF_SDESC,
      GIF_SDESC,
-     {65535, 200, 0x80, 8, 8, 0}},
+     {65535, 200, 0x80, 8, 8, 0, 0, 0}},
     {"background 255",
      header(1, 200, 0x35, 0xFF, 0),
      GIF_SDESC,
      GIF_SDESC,
-     {1, 200, 0, 4, 6, 255}},
+     {1, 200, 0, 4, 6, 255, 0, 0}},
     {"reserved bit",
      header(1, 200, 0x08, 9, 0),
      GIFERR_RESBIT,
      GIFERR_RESBIT,
-     {1, 200, 0, 1, 1, 9}},
+     {1, 200, 0, 1, 1, 9, 0x08, 0}},
     {"reserved byte",
      header(1, 200, 0x80, 3, 1),
      GIFERR_RESBYTE,
      GIFERR_RESBYTE,
-     {1, 200, 0x80, 1, 1, 3}},
+     {1, 200, 0x80, 1, 1, 3, 0, 1}},
     {"both reserved faults",
      header(1, 200, 0x08, 0, 0xFF),
      GIFERR_RESBYTE,
      GIFERR_RESBYTE,
-     {1, 200, 0, 1, 1, 0}},
+     {1, 200, 0, 1, 1, 0, 0x08, 0xFF}},
     {"later version",
      header(1, 200, 0, 0, 0, "GIF89a"),
      GIFERR_SIG,
      GIF_SDESC89,
-     {1, 200, 0, 1, 1, 0}},
+     {1, 200, 0, 1, 1, 0, 0, 0}},
     {"later version, sort flag and aspect ratio",
      header(320, 200, 0xFB, 9, 49, "GIF89a"),
      GIFERR_SIG,
      GIF_SDESC89,
-     {320, 200, 0x80, 8, 4, 9}},
+     {320, 200, 0x80, 8, 4, 9, 0x08, 49}},
     {"later version, sort flag",
      header(1, 200, 0x08, 0, 0, "GIF89a"),
      GIFERR_SIG,
      GIF_SDESC89,
-     {1, 200, 0, 1, 1, 0}},
+     {1, 200, 0, 1, 1, 0, 0x08, 0}},
     {"later version, widest aspect ratio",
      header(65535, 200, 0x77, 0xFF, 0xFF, "GIF89a"),
      GIFERR_SIG,
      GIF_SDESC89,
-     {65535, 200, 0, 8, 8, 255}},
+     {65535, 200, 0, 8, 8, 255, 0, 0xFF}},
     {"lower case", header(1, 200, 0, 0, 0, "gif87a"), GIFERR_SIG, GIFERR_SIG,
      kSentinel},
     {"later version in lower case", header(1, 200, 0, 0, 0, "gif89a"),
@@ -96,6 +96,8 @@ expect_sdesc(const GifSdesc &got, const GifSdesc &want)
 	EXPECT_EQ(got.colres, want.colres);
 	EXPECT_EQ(got.pixbits, want.pixbits);
 	EXPECT_EQ(got.bgcolor, want.bgcolor);
+	EXPECT_EQ(got.sortflag, want.sortflag);
+	EXPECT_EQ(got.aspect, want.aspect);
 }
 
 TEST(GifReadSdesc, Cases)

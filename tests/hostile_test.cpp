@@ -20,6 +20,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "jsonlist.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -760,6 +761,81 @@ TEST_F(Hostile, ReadErrorsUnderTest)
 	EXPECT_EQ(o.status, 2);
 }
 
+/* Read errors under -j: the record of the file with the blocks read
+ * before the error and "ERROR READING FILE" as the walk's end, then the
+ * error's own record; a directory that fails is a bad target with its
+ * read error told. The status is 2, over the 1 of -t. */
+TEST_F(Hostile, ReadErrorsUnderJson)
+{
+	Bytes a = header(40, 30, 0x81);
+	gifgen::colmap(a, 4);
+	gifgen::ext(a, 254, {5});
+	gifgen::image(a, 0, 0, 40, 30, 2, false, false);
+	gifgen::image(a, 0, 0, 40, 30, 2, true, true, 1);
+	gifgen::term(a);
+	put("A.GIF", a);
+	put("T.TXT", text("not a picture"));
+	for (size_t n :
+	     {(size_t)5, (size_t)13, (size_t)30, a.size() / 2, a.size() - 2}) {
+		const Args eio = {"TAVRO_FAULT_EIO=" + t.at("A.GIF") + ":" +
+		                  std::to_string(n)};
+		for (const Args &opts : {Args{}, Args{"-s"}, Args{"-l"},
+		                         Args{"-t"}, Args{"-t", "-l", "-s"}}) {
+			Args args = opts;
+			args.insert(args.end(), {"A.GIF", "T.TXT"});
+			SCOPED_TRACE(std::to_string(n) + " " +
+			             testing::PrintToString(args));
+			const Outcome plain = run_faulted(args, eio);
+			Args j = {"-j"};
+			j.insert(j.end(), args.begin(), args.end());
+			const Outcome o = run_faulted(j, eio);
+			EXPECT_EQ(o.status, plain.status);
+			EXPECT_EQ(o.err, "");
+			std::string want = plain.out;
+			for (size_t at;
+			     (at = want.find(kSep)) != std::string::npos;)
+				want.erase(at, kSep.size());
+			const bool lng = opts.size() > 1 || opts == Args{"-l"};
+			EXPECT_EQ(listing_of(records_of(o.out), lng,
+			                     !opts.empty() && opts[0] == "-t"),
+			          want);
+			/* T.TXT named under -t would give 1; the error 2.
+			 * Without the walk only the header is read. */
+			const bool walks =
+			    lng || (!opts.empty() && opts[0] == "-t");
+			if (n < 13 || walks) {
+				EXPECT_EQ(o.status, 2);
+			}
+		}
+	}
+	Outcome o = run_faulted({"-j", "-t", "-l", "A.GIF"},
+	                        {"TAVRO_FAULT_EIO=" + t.at("A.GIF") + ":" +
+	                         std::to_string(a.size() / 2)});
+	const std::vector<Json> recs = records_of(o.out);
+	ASSERT_EQ(recs.size(), 2u) << o.out;
+	EXPECT_EQ(recs[0]["walk_error"].s, "ERROR READING FILE");
+	ASSERT_EQ(recs[0]["blocks"].a.size(), 1u) << o.out;
+	EXPECT_EQ(recs[0]["blocks"].a[0]["type"].s, "extension");
+	EXPECT_EQ(recs[1].keys(), (std::vector<std::string>{"path", "error"}));
+	EXPECT_EQ(recs[1]["error"].s, "ERROR READING FILE");
+	/* Directories. */
+	for (int i = 0; i < 3; i++)
+		put("D/F" + std::to_string(i) + ".GIF");
+	const Args eiodir = {"TAVRO_FAULT_EIODIR=" + t.at("D") + ":1"};
+	o = run_faulted({"-j", "-t", "D", "NONE"}, eiodir);
+	EXPECT_EQ(o.out, "{\"target\":\"D\",\"error\":\"BAD TARGET\","
+	                 "\"read_error\":true}\n"
+	                 "{\"target\":\"NONE\",\"error\":\"BAD TARGET\","
+	                 "\"read_error\":false}\n");
+	EXPECT_EQ(o.status, 2);
+	o = run_in(t.at("D"), program(TAVRO_BIN), {"-j"}, TO_FILE, false,
+	           {"LD_PRELOAD=" FAULTS_LIB,
+	            "ASAN_OPTIONS=verify_asan_link_order=0", eiodir[0]});
+	EXPECT_EQ(o.out, "{\"target\":\".\",\"error\":\"ERROR READING "
+	                 "CURRENT DIRECTORY\"}\n");
+	EXPECT_EQ(o.status, 3);
+}
+
 /* A directory whose reading fails midway lists nothing: it is a bad
  * target, as a directory that cannot be read at all, and the run ends with
  * status 2, so that a consumer of -f never takes a part for the whole. */
@@ -1415,8 +1491,9 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 		                   {"ASAN_OPTIONS=detect_leaks=0"});
 		if (o.status != 0 && o.err.find("ptrace") != std::string::npos)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
-		/* The walk finds the files damaged. */
-		ASSERT_EQ(o.status, c.walk && c.args[0] == "-t") << o.err;
+		/* Under -t the named files that are not GIFs (T.TXT and the
+		 * short ones) make the status 1, whatever the selection. */
+		ASSERT_EQ(o.status, c.args[0] == "-t") << o.err;
 		std::map<std::string, std::vector<std::string>> calls =
 		    calls_per_file(log, sizes);
 		for (const auto &f : sizes) {

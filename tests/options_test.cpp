@@ -64,6 +64,14 @@ TEST(OptionPass, NumbersAndRelations)
 	    {{"-s"}, SHOWFLAG, 0, 0, 0, 0},
 	    {{"x", "y"}, 0, 0, 0, 0, 1},
 	    {{}, 0, 0, 0, 0, 0},
+	    /* -t checks GIF89a files too; -j is a flag of its own. */
+	    {{"-t"}, TESTFLAG | V89FLAG, 0, 0, 0, 0},
+	    {{"-J", "-l"}, JSONFLAG | LONGFLAG, 0, 0, 0, 0},
+	    {{"-jt"}, JSONFLAG, 0, 0, 0, 0},
+	    /* Nothing behind "--" is an option. */
+	    {{"-l", "--", "-c5", "-x"}, LONGFLAG, 0, 0, 0, 1},
+	    {{"-c5", "--"}, COLEQ, 5, 0, 0, 0},
+	    {{"x", "--", "--"}, 0, 0, 0, 0, 1},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
@@ -74,6 +82,39 @@ TEST(OptionPass, NumbersAndRelations)
 		EXPECT_EQ(glocol, c.col);
 		EXPECT_EQ(glowi, c.wi);
 		EXPECT_EQ(glohi, c.hi);
+	}
+}
+
+/* The targets of a command line: the arguments without a '-' in front,
+ * and every argument behind the first "--", which is none itself. */
+TEST(OptionPass, Targets)
+{
+	const struct {
+		std::vector<std::string> args;
+		std::vector<int> targets; /* argv indices */
+	} cases[] = {
+	    {{"A", "-l", "B"}, {1, 3}},
+	    {{"-l", "--", "-c5", "--", "C"}, {3, 4, 5}},
+	    {{"A", "--"}, {1}},
+	    {{"--", "A"}, {2}},
+	    {{"-s", "--"}, {}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		std::vector<std::string> args = c.args;
+		std::vector<char *> argv;
+		static char prog[] = "tavro";
+		argv.push_back(prog);
+		for (std::string &a : args)
+			argv.push_back(a.data());
+		argv.push_back(nullptr);
+		EXPECT_EQ(optpass((int)argv.size() - 1, argv.data()),
+		          !c.targets.empty());
+		std::vector<int> got;
+		for (int i = 1; i < (int)argv.size() - 1; i++)
+			if (istarget(argv.data(), i))
+				got.push_back(i);
+		EXPECT_EQ(got, c.targets);
 	}
 }
 

@@ -8,6 +8,11 @@ gifsicle --info and ImageMagick's identify report for the same file. Each
 peer that is not installed is left out; with no peer, no package or no file
 the test is skipped (exit status 77) with the reason.
 
+Then `tavro -9 -j -l -t` on all the files in one run: every line must
+parse with json.loads, with `python3 -m json.tool --json-lines` and, where
+it is installed, with jq, and each record must hold what the listing of
+`tavro -9 -l` says of its file.
+
 Then it runs `tavro -9 -t` on the same files and on a copy of each cut at
 six tenths of its size, and compares its verdict, whole or damaged, with
 what gifsicle's decoder (gifsicle -U) and PIL (python3-pil, loading every
@@ -19,6 +24,7 @@ usage: peers_test.py TAVRO [--file PATH]... PACKAGE...
 (--file adds one more file, such as a sample of the project's own.)
 """
 
+import json
 import os
 import re
 import shutil
@@ -266,6 +272,74 @@ def check_decoding(tavro, files):
     return failed
 
 
+def check_json(tavro, files, facts_of):
+    """-j on every file: each line a JSON object that parses with each
+    parser at hand and holds the listing's facts; the number of
+    failures."""
+    p = subprocess.run([tavro, "-9", "-j", "-l", "-t"] + files,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       check=False, timeout=TIMEOUT)
+    failed = 0
+    if p.stderr or p.returncode not in (0, 1):
+        print("FAIL -j: status %d, stderr %r" % (p.returncode, p.stderr))
+        return 1
+    lines = p.stdout.split(b"\n")
+    if lines[-1] != b"":
+        print("FAIL -j: the output does not end with a line end")
+        failed += 1
+    lines = lines[:-1]
+    parsers = [("json.tool", [sys.executable, "-m", "json.tool",
+                              "--json-lines", "--compact"])]
+    if shutil.which("jq"):
+        parsers.append(("jq", ["jq", "-c", "."]))
+    else:
+        print("note: jq is not installed; -j not parsed with it")
+    for name, cmd in parsers:
+        q = subprocess.run(cmd, input=p.stdout, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, check=False,
+                           timeout=TIMEOUT)
+        if q.returncode != 0 or q.stdout.count(b"\n") != len(lines):
+            print("FAIL -j: %s: status %d, %d of %d lines: %r" %
+                  (name, q.returncode, q.stdout.count(b"\n"), len(lines),
+                   q.stderr[:200]))
+            failed += 1
+    records = []
+    for line in lines:
+        try:
+            rec = json.loads(line.decode("utf-8"))
+        except ValueError as e:
+            print("FAIL -j: %s: %r" % (e, line[:200]))
+            failed += 1
+            continue
+        records.append(rec)
+    if len(records) != len(files):
+        print("FAIL -j: %d records for %d files" % (len(records),
+                                                   len(files)))
+        return failed + 1
+    for path, rec in zip(files, records):
+        facts = facts_of.get(path)
+        if facts is None:
+            continue
+        blocks = rec.get("blocks", [])
+        got = {
+            "path": rec.get("path"),
+            "version": rec.get("version"),
+            "gcm": rec.get("global_map"),
+            "width": rec.get("width"),
+            "height": rec.get("height"),
+            "colors": rec.get("colors"),
+            "images": [b["colors"] for b in blocks if b["type"] == "image"],
+            "extensions": sum(b["type"] == "extension" for b in blocks),
+        }
+        want = dict(facts, path=path)
+        if got != want:
+            print("FAIL -j %s: %r, the listing says %r" % (path, got, want))
+            failed += 1
+    print("-j on %d files: %d records, parsed by json.loads and %s" %
+          (len(files), len(records), " and ".join(n for n, _ in parsers)))
+    return failed
+
+
 def main(argv):
     if len(argv) < 3:
         print(__doc__.strip())
@@ -300,8 +374,10 @@ def main(argv):
     agreed = {name: 0 for name, _ in peers}
     read = {name: 0 for name, _ in peers}
     animations = failed = 0
+    facts_of = {}
     for path in files:
         facts, why = tavro_facts(tavro, path)
+        facts_of[path] = facts
         if facts is None:
             print("FAIL %s: %s" % (path, why))
             failed += 1
@@ -337,6 +413,7 @@ def main(argv):
         print("  %-8s agreed on %d of the %d files it read" %
               (name, agreed[name], read[name]))
     print("%d passed, %d failed" % (len(files) - failed, failed))
+    failed += check_json(tavro, files, facts_of)
     failed += check_decoding(tavro, files)
     return 1 if failed else 0
 

@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: ISC
+/* json.cpp: the writer of the -j records: strings escaped, names that are
+ * not UTF-8 made readable and given in base64 too, and the members of each
+ * record in a fixed order. */
+#include "json.h"
+
+#include <cstdio>
+#include <cstring>
+
+/* The record of a file is written while its file is read: the open one,
+ * and the blocks written so far in it. */
+static int inrecord;
+static long nblocks;
+
+/* v in decimal. */
+static void
+putnum(int64_t v)
+{
+	char d[24];
+	uint64_t u = v < 0 ? 0 - (uint64_t)v : (uint64_t)v;
+	int n = 0;
+
+	do
+		d[n++] = (char)('0' + u % 10);
+	while ((u /= 10) != 0);
+	if (v < 0)
+		d[n++] = '-';
+	while (n > 0)
+		putc(d[--n], stdout);
+}
+
+/* The length of the UTF-8 sequence at p when it is a whole, shortest one
+ * of a scalar value, else 0. */
+static int
+utf8len(const unsigned char *p)
+{
+	unsigned char c = p[0], lo = 0x80, hi = 0xBF;
+	int n, k;
+
+	if (c < 0x80)
+		return 1;
+	if (c >= 0xC2 && c <= 0xDF)
+		n = 2;
+	else if (c >= 0xE0 && c <= 0xEF)
+		n = 3;
+	else if (c >= 0xF0 && c <= 0xF4)
+		n = 4;
+	else
+		return 0;
+	/* The second byte's range excludes overlong forms, surrogates and
+	 * values above U+10FFFF. */
+	if (c == 0xE0)
+		lo = 0xA0;
+	else if (c == 0xED)
+		hi = 0x9F;
+	else if (c == 0xF0)
+		lo = 0x90;
+	else if (c == 0xF4)
+		hi = 0x8F;
+	if (p[1] < lo || p[1] > hi)
+		return 0;
+	for (k = 2; k < n; k++)
+		if (p[k] < 0x80 || p[k] > 0xBF)
+			return 0;
+	return n;
+}
+
+/* s as a JSON string, quotes included: control characters, the quote and
+ * the backslash escaped, each byte of no valid UTF-8 sequence U+FFFD.
+ * Whether s was valid UTF-8. */
+static int
+putstr(const char *s)
+{
+	static const char hex[] = "0123456789abcdef";
+	const unsigned char *p = (const unsigned char *)s;
+	int n, valid = 1;
+
+	putc('"', stdout);
+	while (*p != '\0') {
+		if (*p == '"' || *p == '\\') {
+			putc('\\', stdout);
+			putc(*p++, stdout);
+		} else if (*p < 0x20 || *p == 0x7F) {
+			fputs("\\u00", stdout);
+			putc(hex[*p >> 4], stdout);
+			putc(hex[*p & 15], stdout);
+			p++;
+		} else if ((n = utf8len(p)) == 0) {
+			fputs("\xEF\xBF\xBD", stdout);
+			valid = 0;
+			p++;
+		} else {
+			fwrite(p, 1, (size_t)n, stdout);
+			p += n;
+		}
+	}
+	putc('"', stdout);
+	return valid;
+}
+
+/* The bytes of s in base64, quoted. */
+static void
+putb64(const char *s)
+{
+	static const char abc[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+	                          "abcdefghijklmnopqrstuvwxyz0123456789+/";
+	const unsigned char *p = (const unsigned char *)s;
+	size_t n = strlen(s), k;
+	unsigned long v;
+
+	putc('"', stdout);
+	for (k = 0; k + 3 <= n; k += 3) {
+		v = (unsigned long)p[k] << 16 | (unsigned long)p[k + 1] << 8 |
+		    p[k + 2];
+		putc(abc[v >> 18], stdout);
+		putc(abc[v >> 12 & 63], stdout);
+		putc(abc[v >> 6 & 63], stdout);
+		putc(abc[v & 63], stdout);
+	}
+	if (n - k == 1) {
+		v = (unsigned long)p[k] << 16;
+		putc(abc[v >> 18], stdout);
+		putc(abc[v >> 12 & 63], stdout);
+		fputs("==", stdout);
+	} else if (n - k == 2) {
+		v = (unsigned long)p[k] << 16 | (unsigned long)p[k + 1] << 8;
+		putc(abc[v >> 18], stdout);
+		putc(abc[v >> 12 & 63], stdout);
+		putc(abc[v >> 6 & 63], stdout);
+		putc('=', stdout);
+	}
+	putc('"', stdout);
+}
+
+/* "key":"name", and "key_b64":"..." behind it when name is not UTF-8. */
+static void
+putname(const char *key, const char *name)
+{
+	putc('"', stdout);
+	fputs(key, stdout);
+	fputs("\":", stdout);
+	if (putstr(name))
+		return;
+	fputs(",\"", stdout);
+	fputs(key, stdout);
+	fputs("_b64\":", stdout);
+	putb64(name);
+}
+
+/* ,"key":v */
+static void
+member(const char *key, int64_t v)
+{
+	fputs(",\"", stdout);
+	fputs(key, stdout);
+	fputs("\":", stdout);
+	putnum(v);
+}
+
+/* ,"key":true or false */
+static void
+flag(const char *key, int v)
+{
+	fputs(",\"", stdout);
+	fputs(key, stdout);
+	fputs(v ? "\":true" : "\":false", stdout);
+}
+
+void
+jsonmsg(const char *key, const char *name, const char *error)
+{
+	putc('{', stdout);
+	putname(key, name);
+	fputs(",\"error\":", stdout);
+	putstr(error);
+	fputs("}\n", stdout);
+}
+
+void
+jsonbadtarget(const char *target, int readfail)
+{
+	putc('{', stdout);
+	putname("target", target);
+	fputs(",\"error\":\"BAD TARGET\"", stdout);
+	flag("read_error", readfail);
+	fputs("}\n", stdout);
+}
+
+void
+jsonfile(const char *path, int64_t size, int v89, const GifSdesc *sd,
+         int blocks)
+{
+	putc('{', stdout);
+	putname("path", path);
+	member("size", size);
+	fputs(v89 ? ",\"version\":\"89a\"" : ",\"version\":\"87a\"", stdout);
+	member("width", sd->width);
+	member("height", sd->height);
+	member("colors", 1 << sd->pixbits);
+	flag("global_map", sd->gcmflag != 0);
+	member("color_resolution", sd->colres);
+	flag("sort", sd->sortflag != 0);
+	member("background", sd->bgcolor);
+	member("aspect", sd->aspect);
+	if (blocks)
+		fputs(",\"blocks\":[", stdout);
+	inrecord = 1;
+	nblocks = 0;
+}
+
+/* The comma between two blocks. */
+static void
+nextblock()
+{
+	if (nblocks++ != 0)
+		putc(',', stdout);
+}
+
+void
+jsonimage(const GifIdesc *id, const GifBlock *bk, int16_t colors)
+{
+	nextblock();
+	fputs("{\"type\":\"image\"", stdout);
+	member("left", id->left);
+	member("top", id->top);
+	member("width", id->width);
+	member("height", id->height);
+	flag("local_map", id->lcmflag != 0);
+	member("colors", colors);
+	flag("interlaced", id->interlaced != 0);
+	member("code_size", bk->code);
+	member("bytes", bk->bytes);
+	member("sub_blocks", bk->blocks);
+	putc('}', stdout);
+}
+
+void
+jsonext(const GifBlock *bk)
+{
+	nextblock();
+	fputs("{\"type\":\"extension\"", stdout);
+	member("function", bk->code);
+	member("bytes", bk->bytes);
+	member("sub_blocks", bk->blocks);
+	putc('}', stdout);
+}
+
+void
+jsonend(const char *error, int64_t trailing)
+{
+	putc(']', stdout);
+	flag("terminator", error == nullptr);
+	if (error == nullptr) {
+		member("trailing", trailing);
+		fputs(",\"walk_error\":null", stdout);
+	} else {
+		fputs(",\"trailing\":null,\"walk_error\":", stdout);
+		putstr(error);
+	}
+}
+
+void
+jsondamage(const JsonDamage *d)
+{
+	if (d == nullptr) {
+		fputs(",\"damage\":null", stdout);
+		return;
+	}
+	fputs(",\"damage\":{\"fault\":", stdout);
+	putstr(d->fault);
+	if (d->image != 0) {
+		member("image", d->image);
+	} else {
+		fputs(",\"image\":null", stdout);
+		member("after_images", d->after);
+	}
+	if (d->hascode)
+		member("code", d->code);
+	if (d->hasnext)
+		member("next_code", d->next);
+	if (d->hassize)
+		member("code_size", d->size);
+	if (d->pixels) {
+		member("pixels", d->got);
+		member("of_pixels", d->want);
+	}
+	putc('}', stdout);
+}
+
+void
+jsonclose()
+{
+	fputs("}\n", stdout);
+	inrecord = 0;
+}
+
+int
+jsonopen()
+{
+	return inrecord;
+}
