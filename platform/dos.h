@@ -124,8 +124,8 @@
  *   that is not on the console, is given a buffer of 4096 bytes, the size
  *   the runtime gives a stream on a file; without it, output to NUL or to
  *   another device is written a character at a time. The console keeps
- *   the runtime's own rule, and shows each character as it comes. Under
- *   Wine the runtime's putc also writes a buffered stream out at a
+ *   the runtime's own rule, and shows each character as it is written.
+ *   Under Wine the runtime's putc also writes a buffered stream out at a
  *   newline, which the front end's putcu (dosio.h) does not.
  */
 #ifndef DOS_H

@@ -207,7 +207,8 @@ aheadend()
  * character device: a stream to NUL, or to any other device that is not
  * the console, would be written one character at a time, a system call
  * (under Wine a request to its server) for every byte listed. The console
- * keeps the runtime's own rule, which shows each line as it is written. */
+ * keeps the runtime's own rule, which shows each character as it is
+ * written. */
 static FILE *
 outbuf(FILE *fp)
 {

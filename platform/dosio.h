@@ -51,7 +51,7 @@ getcu(FILE *fp)
 
 /* putc without the lock. On Windows this is the runtime's inline form,
  * which only stores the byte while the buffer has room: its putc, under
- * Wine, writes the buffer out at every newline, a system call a line. */
+ * Wine, writes the buffer out at newlines, a system call a line or two. */
 inline int
 putcu(int c, FILE *fp)
 {
