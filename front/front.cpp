@@ -5,6 +5,7 @@
 
 #include "depend.h"
 #include "dos.h"
+#include "dosio.h"
 #include "giflzw.h"
 #include "gifread.h"
 #include "json.h"
@@ -632,12 +633,13 @@ summary(char gcm, char mark, int64_t size, uint16_t width, uint16_t height,
 	fwrite(line, 1, (size_t)(p - line), stdout);
 }
 
-/* A listed file's path, where the paths go. */
+/* A listed file's path, where the paths go. The line end goes through
+ * the host's putcu, which leaves it in the buffer (see dosio.h). */
 static void
 putpath(const char *path)
 {
 	fputs(path, fnout);
-	putc('\n', fnout);
+	dos::putcu('\n', fnout);
 }
 
 /* The header of the file open on fp, of size bytes, into sd: its kind

@@ -62,6 +62,11 @@
  * - A plain name (no wildcards) that is there as typed is found by its
  *   path alone, with no directory opened or read: the directory is read
  *   case-blind only for a name that is not there as typed.
+ * - Standard output, and a stream that freopen or fdopen makes for
+ *   writing, is written in full buffers unless it writes to a terminal:
+ *   a listing to a file, a pipe or a device that is no terminal, the
+ *   discard device included, costs a system call a block, not one a line
+ *   or a character.
  * Nothing here prints, and nothing keeps state outside its arguments.
  *
  * The POSIX variant:
@@ -91,6 +96,8 @@
  *   therefore needs only the right to search its directories, not to read
  *   them. A name not there as typed (nor as a dangling link) is looked for
  *   in its directory, which must then be readable.
+ * - The buffers of writing streams are the C library's: a terminal is
+ *   written line by line, everything else in full buffers.
  * - Look-ahead: once a header read finds its page missing from the page
  *   cache (while all is cached, one reading stream in 16 makes its first
  *   read one that takes only what the cache holds), the files that
@@ -128,6 +135,15 @@
  *   open for writing cannot be opened. The C runtime allocates the buffer
  *   fopenrd asks for, as it rounds the size, and frees it with the stream.
  * - No look-ahead: willread takes no hint, aheadend has nothing to close.
+ * - The terminal is the console, a handle whose ioctl gives 0x83. The C
+ *   runtime buffers no stream on a character device, so standard output
+ *   as the program starts, and each writing stream of freopen and fdopen
+ *   that is not on the console, is given a buffer of 4096 bytes, the size
+ *   the runtime gives a stream on a file; without it, output to NUL or to
+ *   another device is written a character at a time. The console keeps
+ *   the runtime's own rule, and shows each character as it is written.
+ *   Under Wine the runtime's putc also writes a buffered stream out at a
+ *   newline, which the front end's putcu (dosio.h) does not.
  */
 #ifndef DOS_H
 #define DOS_H

@@ -25,6 +25,10 @@ namespace dos
 
 const char SEPARATOR = '\\';
 
+/* The buffer of a writing stream that does not write to the console: the
+ * size the C runtime gives a stream on a file. */
+constexpr size_t OUTBUF = 4096;
+
 struct ffhost {
 	intptr_t handle; /* the C runtime's search */
 };
@@ -198,10 +202,34 @@ aheadend()
 {
 }
 
+/* Gives a new writing stream a buffer of OUTBUF bytes unless it writes to
+ * the console. The C runtime buffers a stream only where its handle is no
+ * character device: a stream to NUL, or to any other device that is not
+ * the console, would be written one character at a time, a system call
+ * (under Wine a request to its server) for every byte listed. The console
+ * keeps the runtime's own rule, which shows each character as it is
+ * written. */
+static FILE *
+outbuf(FILE *fp)
+{
+	if (fp != nullptr && ioctl(::_fileno(fp), 0) != 0x83)
+		setvbuf(fp, nullptr, _IOFBF, OUTBUF);
+	return fp;
+}
+
+/* Standard output as the program starts, before anything is written to
+ * it. */
+[[gnu::constructor]] static void
+outstart()
+{
+	outbuf(stdout);
+}
+
 FILE *
 freopen(const char *path, const char *mode, FILE *fp)
 {
-	return ::freopen(path, mode, fp);
+	fp = ::freopen(path, mode, fp);
+	return strpbrk(mode, "wa+") != nullptr ? outbuf(fp) : fp;
 }
 
 FILE *
@@ -212,7 +240,8 @@ fdopen(int handle, const char *mode)
 	/* A handle open for writing only takes a writing mode. */
 	if (fp == nullptr && strpbrk(mode, "wa+") != nullptr)
 		fp = ::_fdopen(handle, "w");
-	return fp;
+	return fp != nullptr && strpbrk(mode, "wa+") != nullptr ? outbuf(fp)
+	                                                        : fp;
 }
 
 int

@@ -6,7 +6,9 @@
  *   freadptr   look at the bytes already in the stream's buffer;
  *   freadseek  step past n bytes.
  * TAVRO runs one thread, so nothing else can touch a stream while it is
- * read: none of them takes the stream lock.
+ * read: none of them takes the stream lock. The front end's one write of
+ * a single byte is here as well:
+ *   putcu      write one byte, as putc.
  *
  * Two paths. On the GNU C library the buffer is seen in place through the
  * stream's own read pointers, as the library's getc macro sees it, so a
@@ -44,6 +46,19 @@ getcu(FILE *fp)
 	return _getc_nolock(fp);
 #else
 	return getc_unlocked(fp);
+#endif
+}
+
+/* putc without the lock. On Windows this is the runtime's inline form,
+ * which only stores the byte while the buffer has room: its putc, under
+ * Wine, writes the buffer out at newlines, a system call a line or two. */
+inline int
+putcu(int c, FILE *fp)
+{
+#if defined(_WIN32)
+	return _putc_nolock(c, fp);
+#else
+	return putc_unlocked(c, fp);
 #endif
 }
 

@@ -591,6 +591,60 @@ TEST_F(Tavro, FrontEndWithNoStandardOutput)
 	}
 }
 
+/* Standard output on a device that is no terminal (/dev/null, which Wine
+ * gives a Windows build as a device that is not the console) is written
+ * in blocks, not a line or a character at a time, and so is every stream
+ * of -f: the paths on a stream of that device, the summary lines on the
+ * discard device. */
+TEST_F(Tavro, DeviceOutputGoesInBlocks)
+{
+	if (access(STRACE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	for (int i = 0; i < 150; i++) {
+		char name[16];
+		snprintf(name, sizeof name, "F%03d.GIF", i);
+		put(name, header((uint16_t)(8 + i), 8, 0x80));
+	}
+	const std::string prog = program(TAVRO_BIN);
+	const Outcome ref = run({"."});
+	ASSERT_EQ(ref.status, 0);
+	/* The bytes the device gets, line ends of a Windows build as two. */
+	size_t bytes = ref.out.size();
+	if (prog != TAVRO_BIN)
+		bytes +=
+		    (size_t)std::count(ref.out.begin(), ref.out.end(), '\n');
+	TempDir logs;
+	const std::string log = logs.at("trace");
+	for (const Args &opts : {Args{"."}, Args{"-f", "."}}) {
+		SCOPED_TRACE(testing::PrintToString(opts));
+		/* The shell sends standard output to /dev/null and runs strace
+		 * on the program with the rest of its arguments. */
+		Args args = {"-c", "exec \"$@\" >/dev/null", "sh"};
+		args.insert(args.end(), {STRACE_BIN, "-f", "-qq", "-y", "-e",
+		                         "trace=write,writev", "-o", log});
+		if (prog != TAVRO_BIN)
+			args.push_back(getenv("TAVRO_WRAPPER"));
+		args.push_back(prog);
+		args.insert(args.end(), opts.begin(), opts.end());
+		Outcome o = run_in(t.path, "/bin/sh", args, TO_FILE, false,
+		                   {"ASAN_OPTIONS=detect_leaks=0"});
+		if (o.status != 0 && o.err.find("ptrace") != std::string::npos)
+			GTEST_SKIP() << "strace cannot trace here: " << o.err;
+		ASSERT_EQ(o.status, 0) << o.err;
+		std::ifstream in(log);
+		std::string l;
+		size_t writes = 0;
+		while (std::getline(in, l))
+			if ((l.find("write(") != std::string::npos ||
+			     l.find("writev(") != std::string::npos) &&
+			    l.find("</dev/null>") != std::string::npos)
+				writes++;
+		EXPECT_GE(writes, 1u);
+		/* A block is a kibibyte at least; -f writes two streams. */
+		EXPECT_LE(writes, 2 + bytes / 1024) << bytes << " bytes";
+	}
+}
+
 TEST_F(Tavro, BadTargets)
 {
 	put("A.GIF", header(320, 200, 0xB3));
