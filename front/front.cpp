@@ -110,6 +110,8 @@ usage()
 	printf("     -t           decodes the images of each file and\n");
 	printf("                  prints a line for each damaged one;\n");
 	printf("                  with -f lists only the damaged files.\n");
+	printf("     -r           also lists every directory below a\n");
+	printf("                  directory or wildcard target.\n");
 	printf("   Any option may be combined with any other option. "
 	       "However,\n");
 	printf(
@@ -618,8 +620,9 @@ listall(char **list)
 	freelist(list);
 }
 
-void
-listtarget(const char *target)
+/* The target's one list, expanded without a walk. */
+static void
+listflat(const char *target)
 {
 	char **list;
 	int rf;
@@ -634,6 +637,165 @@ listtarget(const char *target)
 		return;
 	}
 	listall(list);
+}
+
+void
+listtarget(const char *target)
+{
+	if (flags & TREEFLAG)
+		listtree(target, 0);
+	else
+		listflat(target);
+}
+
+/* One step of a tree walk, read and not yet listed: a directory's list,
+ * or the path of a directory that could not be read. */
+struct Step {
+	char **list; /* owned; null for a directory not read */
+	char *bad;   /* owned; null for a list */
+};
+
+/* Steps read ahead, at most, while the look-ahead takes hints. */
+constexpr size_t STEPSAHEAD = 64;
+
+/* A tree walk as it is listed. The steps are read ahead of their listing
+ * only while the look-ahead takes the names of their files, so that on a
+ * cold disk it works across the tree as within a directory; while it
+ * rests, one step at most waits. */
+struct Walk {
+	tree t;
+	Step *q;        /* steps read, q[head] to q[n - 1] not yet listed;
+	                   owned */
+	size_t head, n; /* the step being listed, and the end */
+	size_t cap;     /* room in q */
+	size_t hs, hk;  /* the next file to name ahead: list hk of step hs */
+	int ended;      /* the walk has given its last step */
+	int nomem;      /* it ended because memory ran out */
+};
+
+/* Reads the next step of the walk behind the others: whether there is
+ * one. */
+static int
+readstep(Walk *w)
+{
+	Step *q;
+	char **list;
+	char *bad;
+	size_t c;
+	int r;
+
+	if (w->ended || w->n - w->head >= STEPSAHEAD)
+		return 0;
+	if (w->n == w->cap && w->head > 0) {
+		memmove(w->q, w->q + w->head, (w->n - w->head) * sizeof *q);
+		w->n -= w->head;
+		w->hs -= w->head < w->hs ? w->head : w->hs;
+		w->head = 0;
+	}
+	if (w->n == w->cap) {
+		c = w->cap < 8 ? 8 : 2 * w->cap;
+		if ((q = (Step *)realloc(w->q, c * sizeof *q)) == nullptr) {
+			w->ended = w->nomem = 1;
+			return 0;
+		}
+		w->q = q;
+		w->cap = c;
+	}
+	r = treenext(&w->t, &list, &bad);
+	if (r != TREE_LIST && r != TREE_BADDIR) {
+		w->ended = 1;
+		w->nomem = r == TREE_NOMEM;
+		return 0;
+	}
+	w->q[w->n++] = {list, bad};
+	return 1;
+}
+
+/* Names to the look-ahead the files after file k of the step being
+ * listed, across the steps behind it, as far as it takes them. */
+static void
+hintahead(Walk *w, size_t k)
+{
+	const Step *st;
+
+	if (w->hs < w->head || (w->hs == w->head && w->hk <= k)) {
+		w->hs = w->head;
+		w->hk = k + 1;
+	}
+	for (;;) {
+		if (w->hs == w->n && !readstep(w))
+			return;
+		st = &w->q[w->hs];
+		if (st->list == nullptr || st->list[w->hk] == nullptr) {
+			w->hs++;
+			w->hk = 0;
+			continue;
+		}
+		if (!dos::willread(st->list[w->hk]))
+			return;
+		w->hk++;
+	}
+}
+
+static void
+badtarget(const char *target)
+{
+	printf("BAD TARGET %s\n", target);
+	if (flags & LONGFLAG)
+		separator();
+}
+
+void
+listtree(const char *target, int current)
+{
+	Walk w = {};
+	Step *st;
+	size_t k;
+	int r;
+
+	if ((r = treeopen(target, &w.t)) == TREE_PLAIN && !current) {
+		listflat(target);
+		return;
+	}
+	if (r != 0) {
+		/* The current directory is no tree only where it cannot be
+		 * opened, and memory may run out: no list either way. */
+		if (current) {
+			printf("ERROR READING CURRENT DIRECTORY\n");
+			finish(3);
+		}
+		badtarget(target);
+		return;
+	}
+	while (w.head < w.n || readstep(&w)) {
+		st = &w.q[w.head];
+		if (st->bad != nullptr) {
+			readfail = 1;
+			badtarget(st->bad);
+			free(st->bad);
+		} else {
+			for (k = 0; w.q[w.head].list[k] != nullptr; k++) {
+				hintahead(&w, k);
+				gols(w.q[w.head].list[k]);
+				if (flags & LONGFLAG)
+					separator();
+			}
+			freelist(w.q[w.head].list);
+		}
+		w.head++;
+	}
+	dos::aheadend();
+	/* A walk cut short by memory is a tree not read whole. */
+	readfail |= w.nomem;
+	if (w.nomem || (w.t.files == 0 && w.t.baddirs == 0)) {
+		if (current && !w.nomem) {
+			printf("ERROR READING CURRENT DIRECTORY\n");
+			finish(3);
+		}
+		badtarget(target);
+	}
+	treeclose(&w.t);
+	free(w.q);
 }
 
 int
@@ -671,6 +833,9 @@ optpass(int argc, char **argv)
 			break;
 		case 'T':
 			flags |= TESTFLAG;
+			break;
+		case 'R':
+			flags |= TREEFLAG;
 			break;
 		case 'F':
 			redirect();

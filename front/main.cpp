@@ -14,11 +14,14 @@ main(int argc, char **argv)
 	int i;
 
 	if (!optpass(argc, argv)) {
-		if ((list = scand(".")) == nullptr) {
+		if (flags & TREEFLAG)
+			listtree(".", 1);
+		else if ((list = scand(".")) == nullptr) {
 			printf("ERROR READING CURRENT DIRECTORY\n");
 			finish(3);
+		} else {
+			listall(list);
 		}
-		listall(list);
 	}
 	for (i = 1; i < argc; i++)
 		if (argv[i][0] != '-')

@@ -55,6 +55,12 @@
  * - A plain name (no wildcards) that is there as typed is found by its
  *   path alone, with no directory opened or read: the directory is read
  *   case-blind only for a name that is not there as typed.
+ * - findin lists a directory named as it stands (a '*' or '?' in its path
+ *   is a character of a name), and with FA_DIREC its subdirectories too:
+ *   entries that are directories themselves, not links to one, whose name
+ *   DOS rules can name and does not begin with '.'. A tree walked through
+ *   it therefore never loops through a link; the identity of each
+ *   directory it opens lets the walk tell one that is its own ancestor.
  * Nothing here prints, and nothing keeps state outside its arguments.
  *
  * The POSIX variant:
@@ -67,6 +73,8 @@
  * - Ordinary files are regular files and symbolic links to them, whose
  *   name does not begin with '.': never directories, devices, FIFOs,
  *   sockets or dangling links.
+ * - Subdirectories are directories, never symbolic links to one; the
+ *   identity of a directory is its device and inode.
  * - The discard device is /dev/null, opened without O_CREAT or O_TRUNC;
  *   where that is not a character device, the open or reopen fails.
  * - A reading stream never blocks on a FIFO or device. It stops its own
@@ -102,6 +110,10 @@
  * - "nul" is the system's own device, through the C runtime's reopen; the
  *   system reserves the name in every folder, so no file of that name
  *   exists there to be read.
+ * - Subdirectories are directories without the hidden or system
+ *   attribute and without a reparse point (a junction or a link to a
+ *   directory), whose name the system opens as that entry. No identity
+ *   is given: without reparse points, no tree loops.
  * - The runtime's search ends with ENOENT; any other failure of it is
  *   READFAIL. A last component with wildcards is asked of it as "*",
  *   which takes every entry: its own matching of a pattern, which also
@@ -142,6 +154,7 @@ upper(char c)
 struct ffblk {
 	char ff_name[256]; /* name of the entry found, as the directory
 	                      holds it */
+	int ff_attrib;     /* FA_DIREC for a directory, else 0 */
 	ffhost *ff_host;   /* search in progress, owned; null when none */
 
 	ffblk();
@@ -170,6 +183,20 @@ struct dfree {
  * it holds is not known. */
 constexpr int READFAIL = -2;
 
+/* Result of findin when its path names no directory that could be opened:
+ * none is there, it is something else, or opening it failed. */
+constexpr int NODIR = -3;
+
+/* Search attribute and ff_attrib bit of a directory, as DOS has it. */
+constexpr int FA_DIREC = 0x10;
+
+/* Identity of an open directory: two directories with the same one are
+ * one. All zero where the host gives none. */
+struct dirid {
+	uint64_t dev; /* the file system */
+	uint64_t ino; /* the directory in it */
+};
+
 /* Starts a search for path, whose last component may hold '*' and '?'.
  * attrib 0 asks for ordinary files. A last component without wildcards
  * matches the one entry equal to it ignoring case, and findnext then
@@ -181,6 +208,17 @@ constexpr int READFAIL = -2;
  * directory's own order. Returns 0 with ff_name filled, -1 when nothing
  * is found (also when the directory cannot be opened), or READFAIL. */
 int findfirst(const char *path, ffblk *ff, int attrib);
+
+/* Starts a search of every entry of the directory at dir, a DOS path
+ * taken as it stands: no wildcards are read in it, an empty path is the
+ * current directory and a drive alone ("C:") that drive's working
+ * directory; case is resolved as for findfirst. attrib 0 asks for the
+ * ordinary files of findfirst, FA_DIREC for its subdirectories as well,
+ * which come with FA_DIREC in ff_attrib. Entries come in the directory's
+ * own order. Where id is not null it receives the directory's identity.
+ * Returns 0 with ff_name filled, -1 when the directory holds no such
+ * entry, READFAIL, or NODIR. */
+int findin(const char *dir, ffblk *ff, int attrib, dirid *id);
 
 /* Next entry of the search of ff: 0 with ff_name filled, -1 at the end,
  * READFAIL when reading the directory failed before its end. */

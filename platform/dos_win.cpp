@@ -27,6 +27,7 @@ const char SEPARATOR = '\\';
 
 struct ffhost {
 	intptr_t handle; /* the C runtime's search */
+	int attrib;      /* FA_DIREC: subdirectories are found too */
 };
 
 void
@@ -82,6 +83,21 @@ ordinary(const __finddata64_t *fd)
 	       nameable(fd->name) && !othername(fd->name);
 }
 
+/* A reparse point: a junction, a mount point or a link to a directory,
+ * never walked into. */
+constexpr unsigned REPARSE = 0x400;
+
+/* Subdirectories: directories that are no reparse point, not hidden or
+ * system, whose name DOS rules can name, does not begin with '.' and is
+ * the entry's when the system opens it. */
+static int
+subdirectory(const __finddata64_t *fd)
+{
+	return (fd->attrib & _A_SUBDIR) &&
+	       !(fd->attrib & (_A_HIDDEN | _A_SYSTEM | REPARSE)) &&
+	       fd->name[0] != '.' && nameable(fd->name) && !othername(fd->name);
+}
+
 /* The result of a failed _findnext64: the runtime gives ENOENT at the
  * end of the directory, another error when reading it failed. */
 static int
@@ -96,11 +112,15 @@ static int
 take(ffblk *ff, __finddata64_t *fd)
 {
 	size_t n;
+	int dir = 0;
 
-	while (!ordinary(fd) || (n = strlen(fd->name)) >= sizeof ff->ff_name)
+	while (!(ordinary(fd) || (dir = (ff->ff_host->attrib & FA_DIREC) &&
+	                                subdirectory(fd))) ||
+	       (n = strlen(fd->name)) >= sizeof ff->ff_name)
 		if (::_findnext64(ff->ff_host->handle, fd) != 0)
 			return ended();
 	memcpy(ff->ff_name, fd->name, n + 1);
+	ff->ff_attrib = dir ? FA_DIREC : 0;
 	return 0;
 }
 
@@ -131,24 +151,62 @@ runsearch(const char *path, __finddata64_t *fd)
 	return h;
 }
 
-int
-findfirst(const char *path, ffblk *ff, int attrib)
+/* The search of findnext on the runtime's search h, which it takes
+ * over, from its first entry fd on. */
+static int
+searchwith(intptr_t h, __finddata64_t *fd, ffblk *ff, int attrib)
 {
-	__finddata64_t fd;
-	intptr_t h;
 	int r;
 
-	ffclose(ff);
-	if (attrib != 0 || (h = runsearch(path, &fd)) == -1)
-		return -1;
 	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
 		::_findclose(h);
 		return -1;
 	}
 	ff->ff_host->handle = h;
-	if ((r = take(ff, &fd)) != 0)
+	ff->ff_host->attrib = attrib;
+	if ((r = take(ff, fd)) != 0)
 		ffclose(ff);
 	return r;
+}
+
+int
+findfirst(const char *path, ffblk *ff, int attrib)
+{
+	__finddata64_t fd;
+	intptr_t h;
+
+	ffclose(ff);
+	if (attrib != 0 || (h = runsearch(path, &fd)) == -1)
+		return -1;
+	return searchwith(h, &fd, ff, 0);
+}
+
+/* The runtime is asked for "*" in the directory, a separator put behind
+ * a path that ends in none and in no colon. */
+int
+findin(const char *dir, ffblk *ff, int attrib, dirid *id)
+{
+	__finddata64_t fd;
+	size_t n = strlen(dir);
+	int sep = n > 0 && !issep(dir[n - 1]) && dir[n - 1] != ':';
+	char *all;
+	intptr_t h;
+
+	ffclose(ff);
+	if (id != nullptr)
+		*id = {0, 0};
+	if ((attrib & ~FA_DIREC) != 0 ||
+	    (all = (char *)malloc(n + sep + 2)) == nullptr)
+		return NODIR;
+	memcpy(all, dir, n);
+	if (sep)
+		all[n] = '\\';
+	memcpy(all + n + sep, "*", 2);
+	h = ::_findfirst64(all, &fd);
+	free(all);
+	if (h == -1)
+		return NODIR;
+	return searchwith(h, &fd, ff, attrib);
 }
 
 int
