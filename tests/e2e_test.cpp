@@ -57,6 +57,8 @@ const char kUsage[] =
     "     -t           decodes the images of each file and\n"
     "                  prints a line for each damaged one;\n"
     "                  with -f lists only the damaged files.\n"
+    "     -r           also lists every directory below a\n"
+    "                  directory or wildcard target.\n"
     "   Any option may be combined with any other option. However,\n"
     "   if more than one of the same kind of search is used, then\n"
     "   only the last one of that kind on the line will take effect\n"
