@@ -87,7 +87,19 @@ class Tree : public testing::Test
 	          const std::set<std::string> &bad = {})
 	{
 		std::vector<std::string> subs;
-		for (const auto &e : fs::directory_iterator(host)) {
+		std::vector<fs::directory_entry> es;
+		for (const auto &e : fs::directory_iterator(host))
+			es.push_back(e);
+		/* The Windows build's directory order is its file system's:
+		 * by name ignoring case, as Wine keeps it too. */
+		if (wrapped())
+			std::sort(
+			    es.begin(), es.end(),
+			    [](const auto &a, const auto &b) {
+				    return up(a.path().filename().string()) <
+				           up(b.path().filename().string());
+			    });
+		for (const auto &e : es) {
 			const std::string n = e.path().filename().string();
 			if (n[0] == '.')
 				continue;
