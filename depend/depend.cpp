@@ -532,6 +532,8 @@ treeclose(tree *t)
 		pop(t);
 	free(t->dirs);
 	free(t->pattern);
+	freelist(t->first);
+	free(t->firstdir);
 	*t = {};
 }
 
@@ -569,10 +571,11 @@ treeopen(const char *target, tree *t)
 		r = TREE_PLAIN;
 		goto done;
 	}
+	if ((t->pattern = dupcat(s.joined, "")) == nullptr)
+		goto done;
 	prefix = s.prefix;
 	s.prefix = nullptr;
-	if ((t->pattern = dupcat(s.joined, "")) == nullptr ||
-	    push(t, prefix, dupcat(target, "")) != 0)
+	if (push(t, prefix, dupcat(target, "")) != 0)
 		goto done;
 	r = step(t, &t->first, &t->firstdir);
 	if (r == dos::NODIR) {

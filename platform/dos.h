@@ -183,8 +183,10 @@ struct dfree {
  * it holds is not known. */
 constexpr int READFAIL = -2;
 
-/* Result of findin when its path names no directory that could be opened:
- * none is there, it is something else, or opening it failed. */
+/* Result of findin when its path names no directory: none is there,
+ * something else is, or the path is too long or loops through links. A
+ * directory that is there but cannot be opened (no permission, an I/O
+ * error, no handle or memory left) gives READFAIL. */
 constexpr int NODIR = -3;
 
 /* Search attribute and ff_attrib bit of a directory, as DOS has it. */

@@ -251,15 +251,15 @@ findnext(ffblk *ff)
 }
 
 /* The search of findnext on the open directory d, which it takes over,
- * from its first entry on. */
+ * from its first entry on; nomem when memory ran out. */
 static int
-searchdir(DIR *d, ffblk *ff, int attrib)
+searchdir(DIR *d, ffblk *ff, int attrib, int nomem)
 {
 	int r;
 
 	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
 		::closedir(d);
-		return -1;
+		return nomem;
 	}
 	ff->ff_host->dir = d;
 	ff->ff_host->attrib = attrib;
@@ -276,22 +276,30 @@ findin(const char *dir, ffblk *ff, int attrib, dirid *id)
 	DIR *d;
 
 	ffclose(ff);
-	if ((attrib & ~FA_DIREC) != 0 || (host = hostpath(dir)) == nullptr)
+	if ((attrib & ~FA_DIREC) != 0)
 		return NODIR;
+	if ((host = hostpath(dir)) == nullptr)
+		return errno == ENOENT ? NODIR : READFAIL;
 	if ((d = ::opendir(*host == '\0' ? "." : host)) == nullptr &&
 	    errno == ENOENT) {
 		resolve(host);
 		d = ::opendir(*host == '\0' ? "." : host);
 	}
 	free(host);
+	/* Nothing that can be a directory is there; or there is one that
+	 * could not be opened. */
 	if (d == nullptr)
-		return NODIR;
+		return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ||
+		               errno == ENAMETOOLONG
+		           ? NODIR
+		           : READFAIL;
 	if (id != nullptr) {
 		*id = {0, 0};
 		if (::fstat(::dirfd(d), &st) == 0)
 			*id = {(uint64_t)st.st_dev, (uint64_t)st.st_ino};
 	}
-	return searchdir(d, ff, attrib);
+	/* A search that could not start is no empty directory. */
+	return searchdir(d, ff, attrib, READFAIL);
 }
 
 int
@@ -334,7 +342,7 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		goto done;
 	}
 	/* Wildcards: every ordinary file of the directory. */
-	r = searchdir(d, ff, 0);
+	r = searchdir(d, ff, 0, -1);
 done:
 	free(host);
 	return r;

@@ -152,15 +152,15 @@ runsearch(const char *path, __finddata64_t *fd)
 }
 
 /* The search of findnext on the runtime's search h, which it takes
- * over, from its first entry fd on. */
+ * over, from its first entry fd on; nomem when memory ran out. */
 static int
-searchwith(intptr_t h, __finddata64_t *fd, ffblk *ff, int attrib)
+searchwith(intptr_t h, __finddata64_t *fd, ffblk *ff, int attrib, int nomem)
 {
 	int r;
 
 	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
 		::_findclose(h);
-		return -1;
+		return nomem;
 	}
 	ff->ff_host->handle = h;
 	ff->ff_host->attrib = attrib;
@@ -178,7 +178,7 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	ffclose(ff);
 	if (attrib != 0 || (h = runsearch(path, &fd)) == -1)
 		return -1;
-	return searchwith(h, &fd, ff, 0);
+	return searchwith(h, &fd, ff, 0, -1);
 }
 
 /* The runtime is asked for "*" in the directory, a separator put behind
@@ -195,18 +195,24 @@ findin(const char *dir, ffblk *ff, int attrib, dirid *id)
 	ffclose(ff);
 	if (id != nullptr)
 		*id = {0, 0};
-	if ((attrib & ~FA_DIREC) != 0 ||
-	    (all = (char *)malloc(n + sep + 2)) == nullptr)
+	if ((attrib & ~FA_DIREC) != 0)
 		return NODIR;
+	if ((all = (char *)malloc(n + sep + 2)) == nullptr)
+		return READFAIL;
 	memcpy(all, dir, n);
 	if (sep)
 		all[n] = '\\';
 	memcpy(all + n + sep, "*", 2);
 	h = ::_findfirst64(all, &fd);
 	free(all);
+	/* Nothing that can be a directory is there; or there is one that
+	 * could not be opened. A search that could not start is no empty
+	 * directory. */
 	if (h == -1)
-		return NODIR;
-	return searchwith(h, &fd, ff, attrib);
+		return errno == ENOENT || errno == ENOTDIR || errno == EINVAL
+		           ? NODIR
+		           : READFAIL;
+	return searchwith(h, &fd, ff, attrib, READFAIL);
 }
 
 int

@@ -438,8 +438,12 @@ TEST_F(Tree, UnreadableSubdirectory)
 	for (const std::string &p : v)
 		want += (p.rfind("BAD TARGET ", 0) == 0 ? "" : line) + p + "\n";
 	Outcome o = run_in(t.path, u.prog, {"-r", "T"}, TO_FILE, true);
+	Outcome top = run_in(t.path, u.prog, {"-r", "T\\S3", "T\\S3\\*.GIF"},
+	                     TO_FILE, true);
 	chmod(t.at("T/S3").c_str(), 0755);
 	expect(o, want, 2);
+	/* Under -r the target's own directory too. */
+	expect(top, "BAD TARGET T\\S3\nBAD TARGET T\\S3\\*.GIF\n", 2);
 }
 
 /* On a cold disk the files of the next directories are opened ahead
