@@ -73,6 +73,7 @@ class Tavro : public testing::Test
 {
       protected:
 	TempDir t;
+	const char *built = TAVRO_BIN; /* the program the runs take */
 
 	void put(const std::string &name, const Bytes &b)
 	{
@@ -81,7 +82,7 @@ class Tavro : public testing::Test
 	Outcome run(const Args &args, StdoutKind kind = TO_FILE,
 	            bool drop = false)
 	{
-		return run_in(t.path, program(TAVRO_BIN), args, kind, drop);
+		return run_in(t.path, program(built), args, kind, drop);
 	}
 	void expect(const Args &args, const std::string &out, int status = 0,
 	            StdoutKind kind = TO_FILE)
@@ -393,6 +394,17 @@ TEST_F(Tavro, ErrorOpeningFile)
 	                 "   A_LONGER_LOCKED_NAME.GIF : ERROR OPENING FILE\n");
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
+	/* Under -f the list is short and under -t the file unchecked: the
+	 * status says so. */
+	o = run_in(t.path, u.prog, {"-f", "LOCKED.GIF", "A.GIF"}, TO_FILE, true);
+	EXPECT_EQ(o.out, "A.GIF\n");
+	EXPECT_EQ(o.status, 2);
+	o = run_in(t.path, u.prog, {"-t", "-f", "LOCKED.GIF"}, TO_FILE, true);
+	EXPECT_EQ(o.out, "");
+	EXPECT_EQ(o.status, 2);
+	o = run_in(t.path, u.prog, {"-t", "LOCKED.GIF"}, TO_FILE, true);
+	EXPECT_EQ(o.out, "   LOCKED.GIF           : ERROR OPENING FILE\n");
+	EXPECT_EQ(o.status, 2);
 }
 
 /* The split of a target skips its leading blanks; the directory search
@@ -806,7 +818,10 @@ struct TermRun {
 class Hint : public V89
 {
       protected:
-	TermRun run_tty(const Args &args)
+	/* A run with standard error on a terminal and standard output to a
+	 * file; with errclosed set, standard output on the terminal and
+	 * standard error closed. */
+	TermRun run_tty(const Args &args, bool errclosed = false)
 	{
 		TempDir cap;
 		const std::string outf = cap.at("out");
@@ -827,9 +842,11 @@ class Hint : public V89
 			int out = open(outf.c_str(),
 			               O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			if (in < 0 || out < 0 || dup2(in, 0) < 0 ||
-			    dup2(out, 1) < 0 || dup2(slave, 2) < 0 ||
-			    chdir(t.path.c_str()) != 0)
+			    dup2(errclosed ? slave : out, 1) < 0 ||
+			    dup2(slave, 2) < 0 || chdir(t.path.c_str()) != 0)
 				_exit(126);
+			if (errclosed)
+				close(2);
 			close(master);
 			alarm(120);
 			execv(argv[0], argv.data());
@@ -899,6 +916,25 @@ TEST_F(Hint, PassedOverGif89aOnATerminal)
 		EXPECT_EQ(o.out, c.out);
 		EXPECT_EQ(o.err, "");
 	}
+}
+
+/* With standard error closed, the -f list may take its handle: the hint
+ * never lands in the list, nor anywhere else but a standard error of its
+ * own. */
+TEST_F(Hint, NeverInTheList)
+{
+	for (const Args &args :
+	     {Args{"-f", "N89.GIF"}, Args{"-t", "-f", "N89.GIF"},
+	      Args{"N89.GIF"}}) {
+		SCOPED_TRACE(testing::PrintToString(args));
+		TermRun r = run_tty(args, true);
+		EXPECT_EQ(r.tty, "");
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.status, 0);
+	}
+	/* Something listed: the list alone on the terminal. */
+	TermRun r = run_tty({"-f", "N89.GIF", "A87.GIF"}, true);
+	EXPECT_EQ(r.tty, "A87.GIF\r\n");
 }
 
 TEST_F(V89, ThirdColumnUnderLong)
@@ -1795,11 +1831,46 @@ const CheckCase kCheckCases[] = {
     {"a bad code before the file ends",
      cat({kMap, dropped(img(raster(2, codes(2, {4, 1, 7}))), 1)}),
      " IMAGE 1: CODE 7 ABOVE NEXT CODE 6, 1 OF 16 PIXELS"},
+    /* The count is what the data holds up to the fault: the bytes of a
+     * sub-block cut by the end of the file count, and no string past the
+     * image's last pixel does. */
+    {"the file ends after a sub-block's first byte",
+     cat({kMap, img({2, 9, codes(2, {1, 2, 3, 1, 2})[0]})}),
+     " IMAGE 1: FILE ENDS IN ITS DATA, 2 OF 16 PIXELS"},
+    {"the file ends in the sub-block of the last pixel",
+     cat({kMap, dropped(img(literal(16)), 2)}),
+     " IMAGE 1: FILE ENDS IN ITS DATA, 16 OF 16 PIXELS"},
+    {"the last string runs past the image, then the file ends",
+     cat({kMap, dropped(img(raster(2, codes(2, {4, 1, 6, 7})), 5, 1), 1)}),
+     " IMAGE 1: FILE ENDS IN ITS DATA, 5 OF 5 PIXELS"},
+    {"the file ends right behind an image's descriptor",
+     cat({kMap, kWhole, piece(gifgen::idesc, 0, 0, 4, 8, 0)}),
+     " IMAGE 2: FILE ENDS IN ITS DATA, 0 OF 32 PIXELS"},
+    {"the file ends behind a second image's code size",
+     cat({kMap, kWhole, piece(gifgen::idesc, 0, 0, 5, 8, 0), Bytes{2}}),
+     " IMAGE 2: FILE ENDS IN ITS DATA, 0 OF 40 PIXELS"},
+    /* The zero bits that fill the last byte are two codes 0 more. */
+    {"an image of 65535 x 65535 pixels cut",
+     cat({kMap, dropped(img(raster(2, codes(2, {4, 1, 2})), 65535, 65535), 1)}),
+     " IMAGE 1: FILE ENDS IN ITS DATA, 4 OF 4294836225 PIXELS"},
+    {"an image of 65535 x 65535 pixels ended early",
+     cat({kMap, img(raster(2, codes(2, {4, 1, 2, 5})), 65535, 65535), kTerm}),
+     " IMAGE 1: END CODE, 2 OF 4294836225 PIXELS"},
 };
 
-class Check : public Tavro
+/* The tests of -t run the program built on both stream paths: the one
+ * that sees the stream's buffer and the portable one of other hosts,
+ * where every sub-block is read through the reader's own buffer. */
+class Check : public Tavro, public testing::WithParamInterface<const char *>
 {
       protected:
+	void SetUp() override
+	{
+		built = GetParam();
+		if (strcmp(built, TAVRO_PORTABLE_BIN) == 0 &&
+		    getenv("TAVRO_EXE_DIR") != nullptr)
+			GTEST_SKIP() << "a build for another host is portable";
+	}
 	/* The summary line of T.GIF holding b, under -l or not. */
 	static std::string summary(const Bytes &b, bool lng)
 	{
@@ -1820,7 +1891,7 @@ class Check : public Tavro
 /* -t keeps the listing and adds the line of a damaged file; -t -l keeps
  * every line of the walk and adds it before the separator; the status is
  * 1 for a damaged file. Without -t nothing tells of the damage. */
-TEST_F(Check, DamageLines)
+TEST_P(Check, DamageLines)
 {
 	for (const CheckCase &c : kCheckCases) {
 		SCOPED_TRACE(c.what);
@@ -1843,7 +1914,7 @@ TEST_F(Check, DamageLines)
 }
 
 /* A few whole walks, line for line, with the damage line. */
-TEST_F(Check, WalkWithDamage)
+TEST_P(Check, WalkWithDamage)
 {
 	Bytes b = cat({header(64, 48, 0xB3), kMap, kWhole,
 	               piece(gifgen::ext, 254, {5}),
@@ -1869,7 +1940,7 @@ TEST_F(Check, WalkWithDamage)
 /* Only the selected files are checked, in the listing's order; -t -f
  * lists the damaged ones among them and nothing else; not a GIF is not
  * damage, and a GIF89a file is checked under -9 only. */
-TEST_F(Check, SelectionBeforeChecking)
+TEST_P(Check, SelectionBeforeChecking)
 {
 	Bytes whole = cat({header(64, 48, 0xB3), kMap, kWhole, kTerm});
 	Bytes bad = cat({header(64, 48, 0xB3), kMap, img(literal(3)), kTerm});
@@ -1935,7 +2006,7 @@ TEST_F(Check, SelectionBeforeChecking)
 
 /* Every prefix of a whole file is damaged: cut in a map, a descriptor,
  * an extension, image data or before the terminator. */
-TEST_F(Check, EveryCutIsDamaged)
+TEST_P(Check, EveryCutIsDamaged)
 {
 	const Bytes b =
 	    cat({header(64, 48, 0xB3), kMap, img(compressed(16)),
@@ -1955,15 +2026,18 @@ TEST_F(Check, EveryCutIsDamaged)
 }
 
 /* The usage screen and a failed write keep their statuses under -t. */
-TEST_F(Check, StatusesOverDamage)
+TEST_P(Check, StatusesOverDamage)
 {
 	put("B.GIF", cat({header(64, 48, 0xB3), kMap, img(literal(3)), kTerm}));
 	expect({"-t", "-x", "B.GIF"}, kUsage, 3);
 	Outcome o = run_in(
 	    t.path, "/bin/sh",
-	    {"-c", "exec '" + program(TAVRO_BIN) + "' -t B.GIF > /dev/full"});
+	    {"-c", "exec '" + program(built) + "' -t B.GIF > /dev/full"});
 	EXPECT_EQ(o.err, "ERROR WRITING STDOUT\n");
 	EXPECT_EQ(o.status, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, Check,
+                         testing::Values(TAVRO_BIN, TAVRO_PORTABLE_BIN));
 
 } // namespace

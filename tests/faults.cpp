@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: ISC
 /* faults: a library preloaded into the program under test to change the
- * file system at the moments a race would: between the two passes of an
- * expansion, between expansion and open, after a file's size was taken.
- * Each action runs once, when its moment comes:
- *   TAVRO_FAULT_DIRS=N      count opendir calls; before the N-th one ...
+ * file system at the moments a race would: while a directory is read,
+ * between expansion and open, after a file's size was taken. Each action
+ * runs once, when its moment comes:
+ *   TAVRO_FAULT_DIRS=N      count opendir calls; before the N-th one,
+ *   TAVRO_FAULT_READ=N      or right after the first entry that the
+ *                           directory of the N-th one gives ...
  *   TAVRO_FAULT_UNLINK=P    ... remove the file P,
- *   TAVRO_FAULT_CREATE=P    ... or create the empty file P.
+ *   TAVRO_FAULT_CREATE=P    ... create the empty file P,
+ *   TAVRO_FAULT_RENAME=P:Q  ... rename P to Q,
+ *   TAVRO_FAULT_MKDIR=P     ... put a directory in the place of P,
+ *   TAVRO_FAULT_MKFIFO=P    ... or put a FIFO in the place of P.
  *   TAVRO_FAULT_OPEN=P      remove P just before the program opens it.
  *   TAVRO_FAULT_FIFO=P      put a FIFO in the place of P just before the
  *                           program first opens it.
@@ -14,6 +19,10 @@
  *                           (0: none); at exit, say "HANDLE LEFT OPEN" on
  *                           standard error if a handle that dup made and
  *                           no stream took is still open.
+ *   TAVRO_FAULT_COOKIE=N    make the N-th fopencookie fail for want of
+ *                           memory; at exit, say "HANDLE LEFT OPEN" on
+ *                           standard error if a handle that the program
+ *                           opened is still open.
  *   TAVRO_FAULT_GROW=P:Q    append the bytes of the file Q to P once its
  *                           end was sought.
  * And an I/O error (EIO) at a chosen point, each time the file or the
@@ -22,6 +31,10 @@
  *                           then fail;
  *   TAVRO_FAULT_EIODIR=P:N  reading the directory P gives N entries, then
  *                           fails.
+ * And a failure of the system when a directory is opened or a path
+ * looked up, E being EIO or EMFILE:
+ *   TAVRO_FAULT_DIRERR=P:E  every opendir of the directory P fails with E;
+ *   TAVRO_FAULT_STATERR=P:E every stat of P fails with E.
  * P is compared with the path the program opens after both were made
  * absolute and free of links. */
 #include <cerrno>
@@ -168,7 +181,7 @@ gave(int fd, ssize_t r)
 		eioleft -= r;
 }
 
-DIR *eiodir;    /* the open directory of TAVRO_FAULT_EIODIR */
+DIR *eiodir;     /* the open directory of TAVRO_FAULT_EIODIR */
 long eioentries; /* entries it still gives */
 
 int fdopens;   /* fdopen calls so far */
@@ -218,16 +231,96 @@ fdopen(int fd, const char *mode)
 	return fp;
 }
 
+/* The change of the file system that TAVRO_FAULT_DIRS and
+ * TAVRO_FAULT_READ time. */
+static void
+change()
+{
+	const char *p, *q;
+	char from[4096];
+
+	if ((p = env("TAVRO_FAULT_UNLINK")) != nullptr)
+		unlink(p);
+	if ((p = env("TAVRO_FAULT_CREATE")) != nullptr)
+		close(creat(p, 0644));
+	if ((q = split(env("TAVRO_FAULT_RENAME"), from, sizeof from)) &&
+	    rename(from, q) != 0)
+		abort();
+	if ((p = env("TAVRO_FAULT_MKDIR")) != nullptr &&
+	    (unlink(p) != 0 || mkdir(p, 0755) != 0))
+		abort();
+	if ((p = env("TAVRO_FAULT_MKFIFO")) != nullptr &&
+	    (unlink(p) != 0 || mkfifo(p, 0644) != 0))
+		abort();
+}
+
+/* The errno that the fault of the variable name sets for path, or 0. */
+static int
+syserr(const char *name, const char *path)
+{
+	char want[PATH_MAX];
+	const char *e = split(env(name), want, sizeof want);
+	long n;
+
+	if (e == nullptr || !faulted(name, path, &n))
+		return 0;
+	return strcmp(e, "EMFILE") == 0 ? EMFILE : EIO;
+}
+
+static DIR *readdir_at; /* the directory of TAVRO_FAULT_READ, until its first
+                    entry */
+
+static bool atstart[1024]; /* the handles open when the program began */
+
+[[gnu::constructor]] static void
+markstart()
+{
+	for (int fd = 0; fd < 1024; fd++)
+		atstart[fd] = fcntl(fd, F_GETFD) != -1;
+}
+
+static void
+checkall()
+{
+	static const char msg[] = "HANDLE LEFT OPEN\n";
+
+	for (int fd = 3; fd < 1024; fd++)
+		if (!atstart[fd] && fcntl(fd, F_GETFD) != -1) {
+			if (write(2, msg, sizeof msg - 1) < 0)
+				abort();
+			return;
+		}
+}
+
+extern "C" FILE *
+fopencookie(void *cookie, const char *mode, cookie_io_functions_t io)
+{
+	static int cookies;
+	const char *n = env("TAVRO_FAULT_COOKIE");
+
+	if (n != nullptr && ++cookies == atoi(n)) {
+		atexit(checkall);
+		errno = ENOMEM;
+		return nullptr;
+	}
+	return next<FILE *(*)(void *, const char *, cookie_io_functions_t)>(
+	    "fopencookie")(cookie, mode, io);
+}
+
 extern "C" DIR *
 opendir(const char *name)
 {
-	const char *n = env("TAVRO_FAULT_DIRS"), *p;
+	const char *n = env("TAVRO_FAULT_DIRS");
+	const char *r = env("TAVRO_FAULT_READ");
 
-	if (n != nullptr && ++dirs == atoi(n)) {
-		if ((p = env("TAVRO_FAULT_UNLINK")) != nullptr)
-			unlink(p);
-		if ((p = env("TAVRO_FAULT_CREATE")) != nullptr)
-			close(creat(p, 0644));
+	int err = syserr("TAVRO_FAULT_DIRERR", name);
+
+	++dirs;
+	if (n != nullptr && dirs == atoi(n))
+		change();
+	if (err != 0) {
+		errno = err;
+		return nullptr;
 	}
 	DIR *d = next<DIR *(*)(const char *)>("opendir")(name);
 	long k;
@@ -235,6 +328,8 @@ opendir(const char *name)
 		eiodir = d;
 		eioentries = k;
 	}
+	if (d != nullptr && r != nullptr && dirs == atoi(r))
+		readdir_at = d;
 	return d;
 }
 
@@ -243,17 +338,28 @@ closedir(DIR *d)
 {
 	if (d == eiodir)
 		eiodir = nullptr;
+	if (d == readdir_at)
+		readdir_at = nullptr;
 	return next<int (*)(DIR *)>("closedir")(d);
 }
 
 static struct dirent *
 doreaddir(const char *sym, DIR *d)
 {
+	struct dirent *e;
+
 	if (d == eiodir && eioentries-- <= 0) {
 		errno = EIO;
 		return nullptr;
 	}
-	return next<struct dirent *(*)(DIR *)>(sym)(d);
+	e = next<struct dirent *(*)(DIR *)>(sym)(d);
+	if (d == readdir_at) {
+		int saved = errno;
+		readdir_at = nullptr;
+		change();
+		errno = saved;
+	}
+	return e;
 }
 
 extern "C" struct dirent *
@@ -361,4 +467,28 @@ lseek64(int fd, off_t off, int whence)
 
 	afterend(whence);
 	return r;
+}
+
+static int
+dostat(const char *sym, const char *path, struct stat *st)
+{
+	int err = syserr("TAVRO_FAULT_STATERR", path);
+
+	if (err != 0) {
+		errno = err;
+		return -1;
+	}
+	return next<int (*)(const char *, struct stat *)>(sym)(path, st);
+}
+
+extern "C" int
+stat(const char *path, struct stat *st)
+{
+	return dostat("stat", path, st);
+}
+
+extern "C" int
+stat64(const char *path, struct stat64 *st)
+{
+	return dostat("stat64", path, (struct stat *)st);
 }
