@@ -194,6 +194,11 @@ TEST_F(Tree, DirectoryFilesBeforeSubdirectories)
 	           "        UNEXPECTED EOF!\n" + kSep);
 	/* Without -r, the top alone. */
 	expect(run({"T"}), a + w("T|A.GIF\n"));
+	/* Drive C: of the POSIX host, the working directory. */
+	if (!wrapped())
+		expect(run({"-r", "C:"}, "T"), a + "C:A.GIF\n" + b +
+		                                   "C:S/B.GIF\n" + c +
+		                                   "C:S/U/C.GIF\n");
 }
 
 /* Every option combines with -r: each file of the walk gets what it gets
