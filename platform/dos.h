@@ -94,7 +94,9 @@
  *   read no further.
  * - A directory that cannot be opened, or a path whose stat fails, for
  *   any reason but ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG, EACCES or EPERM
- *   (EIO, EMFILE, ENFILE, ENOMEM) is READFAIL.
+ *   (EIO, EMFILE, ENFILE, ENOMEM) is READFAIL. For findin, which walks
+ *   a tree, a directory that is there but may not be read (EACCES,
+ *   EPERM) is READFAIL too: the walk must tell that it is short.
  * - A plain name there as typed costs one stat of its path, which
  *   therefore needs only the right to search its directories, not to read
  *   them. A name not there as typed (nor as a dangling link) is looked for
@@ -125,7 +127,9 @@
  * - Subdirectories are directories without the hidden or system
  *   attribute and without a reparse point (a junction or a link to a
  *   directory), whose name the system opens as that entry. No identity
- *   is given: without reparse points, no tree loops.
+ *   is given: without reparse points, no tree loops. A findin whose
+ *   search cannot start names no directory when the runtime says ENOENT,
+ *   ENOTDIR or EINVAL, and is READFAIL otherwise.
  * - The runtime's search ends with ENOENT; any other failure of it is
  *   READFAIL. A search that cannot start is nothing found, whatever the
  *   reason: the runtime's error codes do not tell an I/O error apart. A
