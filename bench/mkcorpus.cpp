@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <sys/stat.h>
@@ -123,6 +124,26 @@ main(int argc, char **argv)
 			mkdir((dir + d).c_str(), 0755);
 		ok = gifgen::save(dir + d + "/S" + std::to_string(i) + ".GIF",
 		                  smallgif(i));
+	}
+	/* Trees for -r: 100 000 files in 10 000 directories of 10 below 100
+	 * of 100, and 1 000 files in 100 directories below one. */
+	for (unsigned tops : {100u, 1u}) {
+		const std::string t = dir + (tops == 1 ? "/deep1k" : "/deep");
+		unsigned n = (unsigned)(tops * 1000 / scale);
+		mkdir(t.c_str(), 0755);
+		for (unsigned i = 0; ok && i < n; i++) {
+			char d[32];
+			snprintf(d, sizeof d, "/D%u", i / 1000);
+			if (i % 1000 == 0)
+				mkdir((t + d).c_str(), 0755);
+			snprintf(d + strlen(d), sizeof d - strlen(d), "/E%u",
+			         i / 10 % 100);
+			if (i % 10 == 0)
+				mkdir((t + d).c_str(), 0755);
+			ok = gifgen::save(t + d + "/S" + std::to_string(i) +
+			                      ".GIF",
+			                  smallgif(i));
+		}
 	}
 	for (unsigned n : {1000u, 10000u, 100000u, 200000u})
 		ok = ok && tinydir(dir + "/n" + std::to_string(n),

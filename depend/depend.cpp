@@ -350,6 +350,288 @@ done:
 	return list;
 }
 
+/* One directory of a tree walk, from the top to the one being walked. */
+struct treedir {
+	char *prefix;  /* put before the names it holds; owned */
+	char *shown;   /* its path in a message; owned, null once handed on */
+	char **subs;   /* its subdirectories' names, null-ended, in directory
+	                  order; owned, each name freed once walked */
+	size_t next;   /* the next of subs to walk */
+	dos::dirid id; /* its identity, all zero where unknown */
+	int read;      /* whether it was read */
+};
+
+/* Makes room for one more pointer and the null behind it in *arr, which
+ * holds n and has room for *cap. 0, or -1 when memory ran out. */
+static int
+room(char ***arr, size_t *cap, size_t n)
+{
+	char **a;
+	size_t c;
+
+	if (n + 2 <= *cap)
+		return 0;
+	c = *cap < 16 ? 16 : *cap;
+	while (c < n + 2) {
+		if (c > SIZE_MAX / 2 / sizeof *a)
+			return -1;
+		c *= 2;
+	}
+	if ((a = (char **)realloc(*arr, c * sizeof *a)) == nullptr)
+		return -1;
+	*arr = a;
+	*cap = c;
+	return 0;
+}
+
+/* Appends s, which the array then owns, to the null-ended *arr of n
+ * entries; on failure s is freed. 0, or -1 when memory ran out. */
+static int
+append(char ***arr, size_t *cap, size_t *n, char *s)
+{
+	if (s == nullptr || room(arr, cap, *n) != 0) {
+		free(s);
+		return -1;
+	}
+	(*arr)[(*n)++] = s;
+	(*arr)[*n] = nullptr;
+	return 0;
+}
+
+/* Whether the directory d, read last, is one of the directories above it
+ * in the walk. */
+static int
+ancestor(const tree *t, const treedir *d)
+{
+	size_t k;
+
+	if (d->id.dev == 0 && d->id.ino == 0)
+		return 0;
+	for (k = 0; k + 1 < t->depth; k++)
+		if (t->dirs[k].id.dev == d->id.dev &&
+		    t->dirs[k].id.ino == d->id.ino)
+			return 1;
+	return 0;
+}
+
+/* Reads the directory d once: its files that the pattern accepts into
+ * *list, a new path list, and the names of its subdirectories into
+ * d->subs. 0 (*list may be empty), dos::NODIR when it could not be
+ * opened, dos::READFAIL when its reading failed, TREE_NOMEM; nothing is
+ * kept but on 0. A directory that is its own ancestor holds nothing. */
+static int
+readdirof(tree *t, treedir *d, char ***list)
+{
+	dos::ffblk ff;
+	char **files = nullptr, **subs = nullptr;
+	size_t nf = 0, ns = 0, cf = 0, cs = 0;
+	int r, full = 0;
+
+	*list = nullptr;
+	r = dos::findin(d->prefix, &ff, dos::FA_DIREC, &d->id);
+	if (r == dos::NODIR || r == dos::READFAIL)
+		return r;
+	if (ancestor(t, d))
+		r = -1;
+	if (room(&files, &cf, 0) != 0)
+		return TREE_NOMEM;
+	files[0] = nullptr;
+	for (; r == 0 && !full; r = dos::findnext(&ff)) {
+		if (ff.ff_name[0] == '.')
+			continue;
+		if (ff.ff_attrib & dos::FA_DIREC) {
+			full = append(&subs, &cs, &ns, dupcat(ff.ff_name, ""));
+			continue;
+		}
+		t->files++;
+		if (accepted(&ff, t->pattern))
+			full = append(&files, &cf, &nf,
+			              dupcat(d->prefix, ff.ff_name));
+	}
+	if (full || r != -1) {
+		freelist(files);
+		freelist(subs);
+		return full ? TREE_NOMEM : r;
+	}
+	*list = files;
+	d->subs = subs;
+	return 0;
+}
+
+/* Puts the directory of prefix, shown as shown, below the others; both
+ * strings are the walk's from then on, also on failure. 0, or -1. */
+static int
+push(tree *t, char *prefix, char *shown)
+{
+	treedir *a;
+	size_t c;
+
+	if (prefix == nullptr || shown == nullptr)
+		goto fail;
+	if (t->depth == t->cap) {
+		c = t->cap < 8 ? 8 : 2 * t->cap;
+		if (c > SIZE_MAX / sizeof *a ||
+		    (a = (treedir *)realloc(t->dirs, c * sizeof *a)) == nullptr)
+			goto fail;
+		t->dirs = a;
+		t->cap = c;
+	}
+	t->dirs[t->depth++] = {prefix, shown, nullptr, 0, {0, 0}, 0};
+	return 0;
+fail:
+	free(prefix);
+	free(shown);
+	return -1;
+}
+
+static void
+pop(tree *t)
+{
+	treedir *d = &t->dirs[--t->depth];
+
+	free(d->prefix);
+	free(d->shown);
+	if (d->subs != nullptr) {
+		/* The names before next were freed as they were walked. */
+		for (; d->subs[d->next] != nullptr; d->next++)
+			free(d->subs[d->next]);
+		free(d->subs);
+	}
+}
+
+/* Reads the directory at the bottom of the walk: TREE_LIST with a list
+ * that is not empty, TREE_BADDIR with its path, 0 when it has no file to
+ * list, dos::NODIR, or TREE_NOMEM. */
+static int
+step(tree *t, char ***list, char **dir)
+{
+	treedir *d = &t->dirs[t->depth - 1];
+	int r;
+
+	d->read = 1;
+	if ((r = readdirof(t, d, list)) == TREE_NOMEM || r == dos::NODIR) {
+		if (r != dos::NODIR || t->depth == 1)
+			return r;
+	}
+	if (r != 0) {
+		t->baddirs++;
+		*dir = d->shown;
+		d->shown = nullptr;
+		return TREE_BADDIR;
+	}
+	if ((*list)[0] != nullptr)
+		return TREE_LIST;
+	free(*list);
+	*list = nullptr;
+	return 0;
+}
+
+void
+treeclose(tree *t)
+{
+	while (t->depth > 0)
+		pop(t);
+	free(t->dirs);
+	free(t->pattern);
+	freelist(t->first);
+	free(t->firstdir);
+	*t = {};
+}
+
+/* The top of the tree is read here, so that a target that is no
+ * directory is told at once; what it gives waits in t for the first
+ * treenext. */
+int
+treeopen(const char *target, tree *t)
+{
+	search s = {};
+	char *src = nullptr, *prefix;
+	size_t n = strlen(target);
+	int r = TREE_NOMEM;
+
+	*t = {};
+	/* A drive or a directory lists every name, a name with wildcards
+	 * those it matches. */
+	if (n > 0 && target[n - 1] == ':') {
+		if ((src = dupcat(target, ALLNAMES)) == nullptr)
+			goto done;
+	} else {
+		if (setsearch(target, &s) != 0)
+			goto done;
+		if (s.plain) {
+			freesearch(&s);
+			s = {};
+			if ((src = sepcat(target, ALLNAMES)) == nullptr)
+				goto done;
+		}
+	}
+	if (src != nullptr && setsearch(src, &s) != 0)
+		goto done;
+	/* Wildcards in the directory part name no directory. */
+	if (strpbrk(s.prefix, "*?") != nullptr) {
+		r = TREE_PLAIN;
+		goto done;
+	}
+	if ((t->pattern = dupcat(s.joined, "")) == nullptr)
+		goto done;
+	prefix = s.prefix;
+	s.prefix = nullptr;
+	if (push(t, prefix, dupcat(target, "")) != 0)
+		goto done;
+	r = step(t, &t->first, &t->firstdir);
+	if (r == dos::NODIR) {
+		r = TREE_PLAIN;
+	} else if (r != TREE_NOMEM) {
+		t->firstr = r;
+		r = 0;
+	}
+done:
+	free(src);
+	freesearch(&s);
+	if (r != 0)
+		treeclose(t);
+	return r;
+}
+
+int
+treenext(tree *t, char ***list, char **dir)
+{
+	treedir *d;
+	char *shown, *name;
+	int r;
+
+	*list = nullptr;
+	*dir = nullptr;
+	if (t->firstr != 0) {
+		r = t->firstr;
+		*list = t->first;
+		*dir = t->firstdir;
+		t->firstr = 0;
+		t->first = nullptr;
+		t->firstdir = nullptr;
+		return r;
+	}
+	while (t->depth > 0) {
+		d = &t->dirs[t->depth - 1];
+		if (!d->read) {
+			if ((r = step(t, list, dir)) != 0)
+				return r;
+			continue;
+		}
+		if (d->subs == nullptr || d->subs[d->next] == nullptr) {
+			pop(t);
+			continue;
+		}
+		name = d->subs[d->next++];
+		shown = dupcat(d->prefix, name);
+		free(name);
+		if (push(t, shown != nullptr ? sepcat(shown, "") : nullptr,
+		         shown) != 0)
+			return TREE_NOMEM;
+	}
+	return TREE_END;
+}
+
 static int16_t
 devbits(int16_t handle, int mask)
 {

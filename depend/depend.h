@@ -4,6 +4,7 @@
 #ifndef DEPEND_H
 #define DEPEND_H
 
+#include <cstddef>
 #include <cstdint>
 
 /* Expands one target (a file name, a name with wildcards in its last
@@ -22,6 +23,58 @@ char **scand(const char *target, int *readfail = nullptr);
 /* Frees a path list that scand made: every path, then the array. A null
  * list frees nothing. */
 void freelist(char **list);
+
+/* Results of treeopen and treenext. */
+constexpr int TREE_LIST = 1;   /* a directory's files: a path list */
+constexpr int TREE_BADDIR = 2; /* a directory that could not be read */
+constexpr int TREE_END = 3;    /* the walk is over */
+constexpr int TREE_PLAIN = 4;  /* the target is no tree: expand it with
+                                  scand */
+constexpr int TREE_NOMEM = -1; /* memory ran out */
+
+struct treedir;
+
+/* A walk of the tree below a target, depth first: each directory's files
+ * in directory order, then each of its subdirectories in directory order,
+ * with the files of the tree's every directory that the pattern accepts.
+ * What it holds is bounded by the depth and the largest directory: the
+ * names of the subdirectories still to walk, at each level. */
+struct tree {
+	char *pattern;  /* names listed in every directory; owned */
+	treedir *dirs;  /* the directories from the top to the one being
+	                   walked; owned, with what each holds */
+	size_t depth;   /* directories in dirs */
+	size_t cap;     /* room in dirs */
+	size_t files;   /* ordinary files met so far, listed or not */
+	size_t baddirs; /* directories that could not be read */
+	int firstr;     /* what the top gave when treeopen read it, for the
+	                   first treenext: TREE_LIST, TREE_BADDIR or 0 */
+	char **first;   /* its list; owned until then */
+	char *firstdir; /* its path; owned until then */
+};
+
+/* Starts the walk of a target that is a directory, a drive, "." or a name
+ * with wildcards in its last component, each with what the target has in
+ * front: 0, with t to be walked with treenext and freed with treeclose.
+ * TREE_PLAIN for a target that is none of these (a plain name, or a
+ * directory part that holds wildcards): scand expands it, as it would
+ * without the walk. TREE_NOMEM when memory ran out. t holds nothing to
+ * free unless the result is 0. */
+int treeopen(const char *target, tree *t);
+
+/* The next step of the walk: TREE_LIST with *list a path list, never
+ * empty, of the next directory that has files to list (the directory's
+ * prefix joined with the host's separator to every name below the
+ * target); TREE_BADDIR with *dir a new string, the path of a directory of
+ * the walk that could not be opened or read to its end, none of whose
+ * files or subdirectories are walked; TREE_END; or TREE_NOMEM. What comes
+ * back belongs to the caller (freelist, free). A symbolic link to a
+ * directory is never walked, and a directory that is one of its own
+ * ancestors is not entered again. */
+int treenext(tree *t, char ***list, char **dir);
+
+/* Frees what the walk still holds. */
+void treeclose(tree *t);
 
 /* 2 when the handle is a character device with the console output bit,
  * else 0 (also for a handle that is not open). */

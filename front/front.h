@@ -23,6 +23,7 @@ constexpr uint16_t SHOWFLAG = 0x0400; /* a line for every non-GIF file */
 constexpr uint16_t V89FLAG = 0x0800;  /* GIF89a files are GIF files too */
 constexpr uint16_t TESTFLAG = 0x1000; /* decode the images, tell damage */
 constexpr uint16_t JSONFLAG = 0x2000; /* JSON Lines instead of the listing */
+constexpr uint16_t TREEFLAG = 0x4000; /* walk the tree below a target */
 
 constexpr int HEADSIZE = 13; /* signature and screen descriptor */
 
@@ -48,8 +49,16 @@ int istarget(char **argv, int i);
 [[noreturn]] void nocurdir();
 
 /* Expands one target and reports every file of its list; a target that
- * cannot be expanded gets its BAD TARGET line. Frees the list. */
+ * cannot be expanded gets its BAD TARGET line. Frees the list. Under -r a
+ * directory or wildcard target is walked with listtree. */
 void listtarget(const char *target);
+
+/* Walks the tree below target and reports the files of each directory,
+ * a directory that cannot be read getting its BAD TARGET line; a target
+ * that is no tree is expanded as without -r. A target whose tree holds no
+ * ordinary file gets its BAD TARGET line, or with current set (the
+ * current directory, no target given) ends the run with status 3. */
+void listtree(const char *target, int current);
 
 /* Reports every file of a path list, then frees every path and the list. */
 void listall(char **list);

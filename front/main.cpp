@@ -12,9 +12,12 @@ main(int argc, char **argv)
 	int i;
 
 	if (!optpass(argc, argv)) {
-		if ((list = scand(".")) == nullptr)
+		if (flags & TREEFLAG)
+			listtree(".", 1);
+		else if ((list = scand(".")) == nullptr)
 			nocurdir();
-		listall(list);
+		else
+			listall(list);
 	}
 	for (i = 1; i < argc; i++)
 		if (istarget(argv, i))

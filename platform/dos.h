@@ -62,6 +62,12 @@
  * - A plain name (no wildcards) that is there as typed is found by its
  *   path alone, with no directory opened or read: the directory is read
  *   case-blind only for a name that is not there as typed.
+ * - findin lists a directory named as it stands (a '*' or '?' in its path
+ *   is a character of a name), and with FA_DIREC its subdirectories too:
+ *   entries that are directories themselves, not links to one, whose name
+ *   DOS rules can name and does not begin with '.'. A tree walked through
+ *   it therefore never loops through a link; the identity of each
+ *   directory it opens lets the walk tell one that is its own ancestor.
  * - Standard output, and a stream that freopen or fdopen makes for
  *   writing, is written in full buffers unless it writes to a terminal:
  *   a listing to a file, a pipe or a device that is no terminal, the
@@ -79,6 +85,8 @@
  * - Ordinary files are regular files and symbolic links to them, whose
  *   name does not begin with '.': never directories, devices, FIFOs,
  *   sockets or dangling links.
+ * - Subdirectories are directories, never symbolic links to one; the
+ *   identity of a directory is its device and inode.
  * - The discard device is /dev/null, opened without O_CREAT or O_TRUNC;
  *   where that is not a character device, the open or reopen fails.
  * - A reading stream never blocks on a FIFO or device. It stops its own
@@ -91,7 +99,9 @@
  *   read no further.
  * - A directory that cannot be opened, or a path whose stat fails, for
  *   any reason but ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG, EACCES or EPERM
- *   (EIO, EMFILE, ENFILE, ENOMEM) is READFAIL.
+ *   (EIO, EMFILE, ENFILE, ENOMEM) is READFAIL. For findin, which walks
+ *   a tree, a directory that is there but may not be read (EACCES,
+ *   EPERM) is READFAIL too: the walk must tell that it is short.
  * - A plain name there as typed costs one stat of its path, which
  *   therefore needs only the right to search its directories, not to read
  *   them. A name not there as typed (nor as a dangling link) is looked for
@@ -121,6 +131,12 @@
  * - "nul" is the system's own device, through the C runtime's reopen; the
  *   system reserves the name in every folder, so no file of that name
  *   exists there to be read.
+ * - Subdirectories are directories without the hidden or system
+ *   attribute and without a reparse point (a junction or a link to a
+ *   directory), whose name the system opens as that entry. No identity
+ *   is given: without reparse points, no tree loops. A findin whose
+ *   search cannot start names no directory when the runtime says ENOENT,
+ *   ENOTDIR or EINVAL, and is READFAIL otherwise.
  * - The runtime's search ends with ENOENT; any other failure of it is
  *   READFAIL. A search that cannot start is nothing found, whatever the
  *   reason: the runtime's error codes do not tell an I/O error apart. A
@@ -175,6 +191,7 @@ upper(char c)
 struct ffblk {
 	char ff_name[256]; /* name of the entry found, as the directory
 	                      holds it */
+	int ff_attrib;     /* FA_DIREC for a directory, else 0 */
 	ffhost *ff_host;   /* search in progress, owned; null when none */
 
 	ffblk();
@@ -203,6 +220,22 @@ struct dfree {
  * it holds is not known. */
 constexpr int READFAIL = -2;
 
+/* Result of findin when its path names no directory: none is there,
+ * something else is, or the path is too long or loops through links. A
+ * directory that is there but cannot be opened (no permission, an I/O
+ * error, no handle or memory left) gives READFAIL. */
+constexpr int NODIR = -3;
+
+/* Search attribute and ff_attrib bit of a directory, as DOS has it. */
+constexpr int FA_DIREC = 0x10;
+
+/* Identity of an open directory: two directories with the same one are
+ * one. All zero where the host gives none. */
+struct dirid {
+	uint64_t dev; /* the file system */
+	uint64_t ino; /* the directory in it */
+};
+
 /* Starts a search for path, whose last component may hold '*' and '?'.
  * attrib 0 asks for ordinary files. A last component without wildcards
  * matches the one entry equal to it ignoring case, and findnext then
@@ -216,6 +249,17 @@ constexpr int READFAIL = -2;
  * or READFAIL (also when the system could not open the directory or look
  * up the path: an I/O error, no handle left). */
 int findfirst(const char *path, ffblk *ff, int attrib);
+
+/* Starts a search of every entry of the directory at dir, a DOS path
+ * taken as it stands: no wildcards are read in it, an empty path is the
+ * current directory and a drive alone ("C:") that drive's working
+ * directory; case is resolved as for findfirst. attrib 0 asks for the
+ * ordinary files of findfirst, FA_DIREC for its subdirectories as well,
+ * which come with FA_DIREC in ff_attrib. Entries come in the directory's
+ * own order. Where id is not null it receives the directory's identity.
+ * Returns 0 with ff_name filled, -1 when the directory holds no such
+ * entry, READFAIL, or NODIR. */
+int findin(const char *dir, ffblk *ff, int attrib, dirid *id);
 
 /* Next entry of the search of ff: 0 with ff_name filled, -1 at the end,
  * READFAIL when reading the directory failed before its end. */

@@ -21,7 +21,8 @@ namespace dos
 const char SEPARATOR = '/';
 
 struct ffhost {
-	DIR *dir; /* open directory, owned */
+	DIR *dir;   /* open directory, owned */
+	int attrib; /* FA_DIREC: subdirectories are found too */
 };
 
 /* Whether two names are equal ignoring case. */
@@ -166,6 +167,7 @@ setname(ffblk *ff, const char *name)
 	if (n >= sizeof ff->ff_name)
 		return -1;
 	memcpy(ff->ff_name, name, n + 1);
+	ff->ff_attrib = 0;
 	return 0;
 }
 
@@ -225,6 +227,20 @@ findtyped(const char *path, const char *name, ffblk *ff)
 	return ::lstat(path, &st) == 0 ? -1 : 1;
 }
 
+/* Whether the entry of directory d is a directory itself, not a link to
+ * one. */
+static int
+isdirectory(DIR *d, const struct dirent *e)
+{
+	struct stat st;
+
+	if (e->d_type != DT_UNKNOWN)
+		return e->d_type == DT_DIR;
+	return ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) ==
+	           0 &&
+	       S_ISDIR(st.st_mode);
+}
+
 int
 findnext(ffblk *ff)
 {
@@ -236,10 +252,68 @@ findnext(ffblk *ff)
 	while ((e = nextentry(h->dir)) != nullptr) {
 		if (e->d_name[0] == '.' || !nameable(e->d_name))
 			continue;
+		if ((h->attrib & FA_DIREC) && isdirectory(h->dir, e)) {
+			if (setname(ff, e->d_name) != 0)
+				continue;
+			ff->ff_attrib = FA_DIREC;
+			return 0;
+		}
 		if (isregular(h->dir, e) && setname(ff, e->d_name) == 0)
 			return 0;
 	}
 	return errno != 0 ? READFAIL : -1;
+}
+
+/* The search of findnext on the open directory d, which it takes over,
+ * from its first entry on; nomem when memory ran out. */
+static int
+searchdir(DIR *d, ffblk *ff, int attrib, int nomem)
+{
+	int r;
+
+	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
+		::closedir(d);
+		return nomem;
+	}
+	ff->ff_host->dir = d;
+	ff->ff_host->attrib = attrib;
+	if ((r = findnext(ff)) != 0)
+		ffclose(ff);
+	return r;
+}
+
+int
+findin(const char *dir, ffblk *ff, int attrib, dirid *id)
+{
+	struct stat st;
+	char *host;
+	DIR *d;
+
+	ffclose(ff);
+	if ((attrib & ~FA_DIREC) != 0)
+		return NODIR;
+	if ((host = hostpath(dir)) == nullptr)
+		return errno == ENOENT ? NODIR : READFAIL;
+	if ((d = ::opendir(*host == '\0' ? "." : host)) == nullptr &&
+	    errno == ENOENT) {
+		resolve(host);
+		d = ::opendir(*host == '\0' ? "." : host);
+	}
+	free(host);
+	/* Nothing that can be a directory is there; or there is one that
+	 * could not be opened. */
+	if (d == nullptr)
+		return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ||
+		               errno == ENAMETOOLONG
+		           ? NODIR
+		           : READFAIL;
+	if (id != nullptr) {
+		*id = {0, 0};
+		if (::fstat(::dirfd(d), &st) == 0)
+			*id = {(uint64_t)st.st_dev, (uint64_t)st.st_ino};
+	}
+	/* A search that could not start is no empty directory. */
+	return searchdir(d, ff, attrib, READFAIL);
 }
 
 int
@@ -285,13 +359,7 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		goto done;
 	}
 	/* Wildcards: every ordinary file of the directory. */
-	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
-		::closedir(d);
-		goto done;
-	}
-	ff->ff_host->dir = d;
-	if ((r = findnext(ff)) != 0)
-		ffclose(ff);
+	r = searchdir(d, ff, 0, -1);
 done:
 	free(host);
 	return r;

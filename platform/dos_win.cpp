@@ -31,6 +31,7 @@ constexpr size_t OUTBUF = 4096;
 
 struct ffhost {
 	intptr_t handle; /* the C runtime's search */
+	int attrib;      /* FA_DIREC: subdirectories are found too */
 };
 
 void
@@ -86,6 +87,21 @@ ordinary(const __finddata64_t *fd)
 	       nameable(fd->name) && !othername(fd->name);
 }
 
+/* A reparse point: a junction, a mount point or a link to a directory,
+ * never walked into. */
+constexpr unsigned REPARSE = 0x400;
+
+/* Subdirectories: directories that are no reparse point, not hidden or
+ * system, whose name DOS rules can name, does not begin with '.' and is
+ * the entry's when the system opens it. */
+static int
+subdirectory(const __finddata64_t *fd)
+{
+	return (fd->attrib & _A_SUBDIR) &&
+	       !(fd->attrib & (_A_HIDDEN | _A_SYSTEM | REPARSE)) &&
+	       fd->name[0] != '.' && nameable(fd->name) && !othername(fd->name);
+}
+
 /* The result of a failed _findnext64: the runtime gives ENOENT at the
  * end of the directory, another error when reading it failed. */
 static int
@@ -100,11 +116,15 @@ static int
 take(ffblk *ff, __finddata64_t *fd)
 {
 	size_t n;
+	int dir = 0;
 
-	while (!ordinary(fd) || (n = strlen(fd->name)) >= sizeof ff->ff_name)
+	while (!(ordinary(fd) || (dir = (ff->ff_host->attrib & FA_DIREC) &&
+	                                subdirectory(fd))) ||
+	       (n = strlen(fd->name)) >= sizeof ff->ff_name)
 		if (::_findnext64(ff->ff_host->handle, fd) != 0)
 			return ended();
 	memcpy(ff->ff_name, fd->name, n + 1);
+	ff->ff_attrib = dir ? FA_DIREC : 0;
 	return 0;
 }
 
@@ -135,24 +155,68 @@ runsearch(const char *path, __finddata64_t *fd)
 	return h;
 }
 
+/* The search of findnext on the runtime's search h, which it takes
+ * over, from its first entry fd on; nomem when memory ran out. */
+static int
+searchwith(intptr_t h, __finddata64_t *fd, ffblk *ff, int attrib, int nomem)
+{
+	int r;
+
+	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
+		::_findclose(h);
+		return nomem;
+	}
+	ff->ff_host->handle = h;
+	ff->ff_host->attrib = attrib;
+	if ((r = take(ff, fd)) != 0)
+		ffclose(ff);
+	return r;
+}
+
 int
 findfirst(const char *path, ffblk *ff, int attrib)
 {
 	__finddata64_t fd;
 	intptr_t h;
-	int r;
 
 	ffclose(ff);
 	if (attrib != 0 || (h = runsearch(path, &fd)) == -1)
 		return -1;
-	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
-		::_findclose(h);
-		return -1;
-	}
-	ff->ff_host->handle = h;
-	if ((r = take(ff, &fd)) != 0)
-		ffclose(ff);
-	return r;
+	return searchwith(h, &fd, ff, 0, -1);
+}
+
+/* The runtime is asked for "*" in the directory, a separator put behind
+ * a path that ends in none and in no colon. */
+int
+findin(const char *dir, ffblk *ff, int attrib, dirid *id)
+{
+	__finddata64_t fd;
+	size_t n = strlen(dir);
+	int sep = n > 0 && !issep(dir[n - 1]) && dir[n - 1] != ':';
+	char *all;
+	intptr_t h;
+
+	ffclose(ff);
+	if (id != nullptr)
+		*id = {0, 0};
+	if ((attrib & ~FA_DIREC) != 0)
+		return NODIR;
+	if ((all = (char *)malloc(n + sep + 2)) == nullptr)
+		return READFAIL;
+	memcpy(all, dir, n);
+	if (sep)
+		all[n] = '\\';
+	memcpy(all + n + sep, "*", 2);
+	h = ::_findfirst64(all, &fd);
+	free(all);
+	/* Nothing that can be a directory is there; or there is one that
+	 * could not be opened. A search that could not start is no empty
+	 * directory. */
+	if (h == -1)
+		return errno == ENOENT || errno == ENOTDIR || errno == EINVAL
+		           ? NODIR
+		           : READFAIL;
+	return searchwith(h, &fd, ff, attrib, READFAIL);
 }
 
 int

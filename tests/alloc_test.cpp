@@ -187,9 +187,10 @@ TEST_F(AllocFail, OpenOfATranslatedPath)
 		long before = live;
 		int handles = open_handles();
 		failat = n;
-		EXPECT_EQ(captured([] { gols("D\\A.GIF"); }),
-		          n < 3 ? "   D\\A.GIF              : ERROR OPENING FILE\n"
-		                : "         13    8 x    8 @   2 D\\A.GIF\n");
+		EXPECT_EQ(
+		    captured([] { gols("D\\A.GIF"); }),
+		    n < 3 ? "   D\\A.GIF              : ERROR OPENING FILE\n"
+		          : "         13    8 x    8 @   2 D\\A.GIF\n");
 		EXPECT_EQ(failat == 0, n < 3);
 		EXPECT_EQ(live, before);
 		EXPECT_EQ(open_handles(), handles);
@@ -280,6 +281,104 @@ TEST_F(AllocFail, ExpansionGivesBadTarget)
 	EXPECT_GT(bad, 5);
 	EXPECT_GE(opens, 3);
 	EXPECT_EQ(whole, 1);
+}
+
+/* The last word of a line: the path of a summary line, or of an error
+ * line its first. */
+std::string
+pathof(const std::string &l)
+{
+	size_t k = l.find(" : ");
+	std::string p = k != std::string::npos ? l.substr(0, k) : l;
+	while (!p.empty() && p.back() == ' ')
+		p.pop_back();
+	return p.substr(p.find_last_of(' ') + 1);
+}
+
+std::vector<std::string>
+linesof(const std::string &s)
+{
+	std::vector<std::string> v;
+	size_t at = 0, k;
+	while ((k = s.find('\n', at)) != std::string::npos) {
+		v.push_back(s.substr(at, k - at));
+		at = k + 1;
+	}
+	return v;
+}
+
+/* The walk of a tree under -r: whatever allocation fails, nothing stays
+ * allocated, and no file goes missing without a line that tells: the
+ * files listed keep their lines in the walk's order; a file whose stream
+ * could not be made gets its ERROR OPENING FILE line, a subdirectory that
+ * could not be opened its BAD TARGET line in its place, and a walk cut
+ * short the BAD TARGET line of the target at the end. */
+TEST_F(AllocFail, TreeWalk)
+{
+	Bytes b;
+	gifgen::sdesc(b, 8, 8, 0x00);
+	for (const char *n :
+	     {"D/A.GIF", "D/S/B.GIF", "D/S/U/C.GIF", "D/T/E.GIF"})
+		put_file(t.at(n), b);
+
+	flags = TREEFLAG;
+	const std::vector<std::string> whole =
+	    linesof(captured([] { listtree("D", 0); }));
+	ASSERT_EQ(whole.size(), 4u);
+	int cut = 0, dirs = 0, opens = 0;
+	for (long n = 1;; n++) {
+		SCOPED_TRACE(n);
+		long before = live;
+		failat = n;
+		std::vector<std::string> out =
+		    linesof(captured([] { listtree("D", 0); }));
+		bool failed = failat == 0;
+		EXPECT_EQ(live, before);
+		if (!failed) {
+			EXPECT_EQ(out, whole);
+			break;
+		}
+		std::string baddir;
+		size_t i = 0;
+		bool ended = false;
+		auto below = [&](size_t k) {
+			return !baddir.empty() &&
+			       pathof(whole[k]).rfind(baddir, 0) == 0;
+		};
+		for (const std::string &l : out) {
+			EXPECT_FALSE(ended) << l;
+			if (l == "BAD TARGET D") {
+				ended = true;
+				cut++;
+				continue;
+			}
+			if (l.rfind("BAD TARGET D/", 0) == 0) {
+				EXPECT_EQ(baddir, "");
+				baddir = l.substr(11) + "/";
+				dirs++;
+				continue;
+			}
+			while (i < whole.size() &&
+			       pathof(whole[i]) != pathof(l) && below(i))
+				i++;
+			ASSERT_LT(i, whole.size()) << l;
+			if (l.find(": ERROR OPENING FILE") != std::string::npos)
+				opens++;
+			else
+				EXPECT_EQ(l, whole[i]);
+			EXPECT_EQ(pathof(l), pathof(whole[i]));
+			i++;
+		}
+		while (i < whole.size() && below(i))
+			i++;
+		if (!ended) {
+			EXPECT_EQ(i, whole.size());
+		}
+		ASSERT_LT(n, 300);
+	}
+	EXPECT_GT(cut, 10);
+	EXPECT_GE(dirs, 3);
+	EXPECT_GE(opens, 4);
 }
 
 } // namespace

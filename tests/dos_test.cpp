@@ -117,9 +117,10 @@ TEST(Fnsplit, Cases)
 TEST(Dos, UpperFoldsAsciiLettersAlone)
 {
 	const std::pair<char, char> cases[] = {
-	    {'a', 'A'},   {'m', 'M'},       {'z', 'Z'},       {'A', 'A'},
-	    {'Z', 'Z'},   {'`', '`'},       {'{', '{'},       {'@', '@'},
-	    {'[', '['},   {'1', '1'},       {'\0', '\0'},     {'\xE9', '\xE9'},
+	    {'a', 'A'},       {'m', 'M'},       {'z', 'Z'},
+	    {'A', 'A'},       {'Z', 'Z'},       {'`', '`'},
+	    {'{', '{'},       {'@', '@'},       {'[', '['},
+	    {'1', '1'},       {'\0', '\0'},     {'\xE9', '\xE9'},
 	    {'\xC9', '\xC9'}, {'\xFF', '\xFF'}, {'\x80', '\x80'},
 	};
 	for (const auto &c : cases)
@@ -280,13 +281,14 @@ TEST_F(DosSearch, LongNamesWhole)
 TEST_F(DosSearch, NamesDosCannotName)
 {
 	using V = std::vector<std::string>;
-	const std::string evil[] = {
-	    "A\nB.GIF",   "\x1b[2J.GIF",     "C\r.GIF", "D\x7f.GIF",
-	    "E.GIF\x01",  "F\x1f.GIF",       "G\\H.GIF", "\\I.GIF",
-	    "c:J.GIF", "Q:K.GIF", "z:"};
+	const std::string evil[] = {"A\nB.GIF",  "\x1b[2J.GIF", "C\r.GIF",
+	                            "D\x7f.GIF", "E.GIF\x01",   "F\x1f.GIF",
+	                            "G\\H.GIF",  "\\I.GIF",     "c:J.GIF",
+	                            "Q:K.GIF",   "z:"};
 	for (const std::string &n : evil)
 		put_file(t.at(n));
-	for (const char *n : {"\xc3\xa9.GIF", " \x80.GIF", "AB:C.GIF", ":D.GIF"})
+	for (const char *n :
+	     {"\xc3\xa9.GIF", " \x80.GIF", "AB:C.GIF", ":D.GIF"})
 		put_file(t.at(n));
 	V all = {" \x80.GIF", ":D.GIF", "AB:C.GIF", "LINK.GIF",
 	         "PIC.GIF",   "README", "b.gif",    "\xc3\xa9.GIF"};
@@ -1006,9 +1008,9 @@ TEST_F(Ahead, KeepsRegularFilesOnly)
 	std::vector<std::string> v = files(3);
 	ASSERT_EQ(mkfifo(t.at("FIFO.GIF").c_str(), 0644), 0);
 	fs::create_directory(t.at("DIR.GIF"));
-	std::vector<std::string> list = {v[0],           t.at("FIFO.GIF"),
-	                                 t.at("DIR.GIF"), t.at("GONE.GIF"),
-	                                 v[1],           v[2]};
+	std::vector<std::string> list = {
+	    v[0], t.at("FIFO.GIF"), t.at("DIR.GIF"), t.at("GONE.GIF"), v[1],
+	    v[2]};
 	int before = open_handles();
 	dos::aheadtest(1);
 	EXPECT_EQ(hint(list, 0), list.size());
@@ -1034,7 +1036,8 @@ TEST_F(Ahead, KeepsRegularFilesOnly)
 TEST_F(Ahead, BoundedByTheHandlesLeft)
 {
 	std::vector<std::string> v = files(60);
-	for (rlim_t limit : {(rlim_t)1024, (rlim_t)48, (rlim_t)32, (rlim_t)20}) {
+	for (rlim_t limit :
+	     {(rlim_t)1024, (rlim_t)48, (rlim_t)32, (rlim_t)20}) {
 		SCOPED_TRACE(limit);
 		struct rlimit rl = {limit, saved.rlim_max};
 		ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
@@ -1113,6 +1116,85 @@ TEST_F(Ahead, StartsWhenAPageIsMissing)
 		EXPECT_EQ(turn(v[i]), nth(i));
 		next = hint(v, std::max(next, i + 2));
 	}
+}
+
+} // namespace
+
+namespace
+{
+
+/* What a findin of dir gives, sorted, each name marked "/" when it came
+ * as a directory; or the result when it gives nothing. */
+std::vector<std::string>
+foundin(const std::string &dir, int attrib, dos::dirid *id = nullptr)
+{
+	std::vector<std::string> v;
+	dos::ffblk ff;
+	int r = dos::findin(dir.c_str(), &ff, attrib, id);
+
+	if (r != 0)
+		return {std::to_string(r)};
+	do
+		v.push_back(std::string(ff.ff_name) +
+		            (ff.ff_attrib & dos::FA_DIREC ? "/" : ""));
+	while ((r = dos::findnext(&ff)) == 0);
+	v.push_back(std::to_string(r));
+	std::sort(v.begin(), v.end());
+	return v;
+}
+
+/* findin takes the directory as it stands, wildcards in its name
+ * included, and with FA_DIREC gives its subdirectories too: directories
+ * themselves, never a link to one, nor a name with a dot in front. A
+ * path that names no directory gives NODIR; one that cannot be opened,
+ * READFAIL. The identity is the directory's, whatever the path. */
+TEST(Findin, FilesAndSubdirectories)
+{
+	TempDir t;
+	const std::string d = t.at("a*b?");
+	put_file(d + "/A.GIF");
+	put_file(d + "/README");
+	put_file(d + "/S/B.GIF");
+	put_file(d + "/.H/C.GIF");
+	put_file(d + "/SUB.GIF/D.GIF");
+	fs::create_directory_symlink("S", d + "/L");
+	fs::create_symlink("A.GIF", d + "/F.GIF");
+	ASSERT_EQ(mkfifo((d + "/P.GIF").c_str(), 0644), 0);
+	const std::string end = std::to_string(-1);
+	EXPECT_EQ(foundin(d, dos::FA_DIREC),
+	          (std::vector<std::string>{end, "A.GIF", "F.GIF", "README",
+	                                    "S/", "SUB.GIF/"}));
+	EXPECT_EQ(foundin(d + "\\", 0),
+	          (std::vector<std::string>{end, "A.GIF", "F.GIF", "README"}));
+	EXPECT_EQ(foundin(d + "/S", dos::FA_DIREC),
+	          (std::vector<std::string>{end, "B.GIF"}));
+	/* Case resolved, as findfirst resolves it. */
+	EXPECT_EQ(foundin(d + "/s", dos::FA_DIREC),
+	          (std::vector<std::string>{end, "B.GIF"}));
+	EXPECT_EQ(foundin(t.at("a*b?/SUB.GIF/"), dos::FA_DIREC),
+	          (std::vector<std::string>{end, "D.GIF"}));
+	const std::vector<std::string> nodir = {std::to_string(dos::NODIR)};
+	EXPECT_EQ(foundin(d + "/A.GIF", dos::FA_DIREC), nodir);
+	EXPECT_EQ(foundin(d + "/NONE", dos::FA_DIREC), nodir);
+	EXPECT_EQ(foundin("Q:", dos::FA_DIREC), nodir);
+	EXPECT_EQ(foundin(d + "/.H", dos::FA_DIREC),
+	          (std::vector<std::string>{end, "C.GIF"}));
+	/* An empty directory holds nothing: no failure. */
+	fs::create_directories(t.at("E"));
+	EXPECT_EQ(foundin(t.at("E"), dos::FA_DIREC),
+	          (std::vector<std::string>{end}));
+	dos::dirid a, b, c;
+	foundin(d + "/S", 0, &a);
+	foundin(d + "/L/", 0, &b);
+	foundin(d, 0, &c);
+	EXPECT_TRUE(a.dev == b.dev && a.ino == b.ino);
+	EXPECT_FALSE(a.dev == c.dev && a.ino == c.ino);
+	EXPECT_NE(a.ino, 0u);
+	/* The current directory, as an empty path and as drive C: alone. */
+	WorkDir w;
+	put_file(w.at("X.GIF"));
+	EXPECT_EQ(foundin("", 0), (std::vector<std::string>{end, "X.GIF"}));
+	EXPECT_EQ(foundin("C:", 0), (std::vector<std::string>{end, "X.GIF"}));
 }
 
 } // namespace

@@ -98,4 +98,68 @@ TEST_F(Seam, OneReadListsEveryName)
 	EXPECT_EQ(fakedos::asked, (Names{"E\\*.GIF\\*.*", "E\\*.*"}));
 }
 
+/* The steps of a tree walk: what treenext gives, in order. */
+Names
+walk(const char *target)
+{
+	Names v;
+	tree t;
+	char **list, *dir;
+	int r;
+
+	if ((r = treeopen(target, &t)) != 0)
+		return {r == TREE_PLAIN ? "<plain>" : "<nomem>"};
+	while ((r = treenext(&t, &list, &dir)) == TREE_LIST ||
+	       r == TREE_BADDIR) {
+		if (r == TREE_BADDIR) {
+			v.push_back("bad " + std::string(dir));
+			free(dir);
+			continue;
+		}
+		for (const std::string &p : takelist(list))
+			v.push_back(p);
+		v.push_back("|");
+	}
+	v.push_back(r == TREE_END ? "end" : "<nomem>");
+	treeclose(&t);
+	return v;
+}
+
+/* Each directory is read once, in one search that gives its files and
+ * its subdirectories: its files come first, then each subdirectory's
+ * walk in the order the search gave them; a directory without a file to
+ * list gives no step, one that cannot be opened its path. */
+TEST_F(Seam, TreeReadsEachDirectoryOnce)
+{
+	fakedos::entries["PICS\\"] = {"A.GIF", "S1\\",   "B.GIF",
+	                              "S2\\",  "GONE\\", "E\\"};
+	fakedos::entries["PICS\\S1\\"] = {"T\\", "C.GIF", "README"};
+	fakedos::entries["PICS\\S1\\T\\"] = {"D.GIF"};
+	fakedos::entries["PICS\\S2\\"] = {"E.GIF"};
+	fakedos::entries["PICS\\E\\"] = {"NOEXT"};
+	const Names all = {
+	    "PICS\\A.GIF", "PICS\\B.GIF",        "|",  "PICS\\S1\\C.GIF",
+	    "|",           "PICS\\S1\\T\\D.GIF", "|",  "PICS\\S2\\E.GIF",
+	    "|",           "bad PICS\\GONE",     "end"};
+	EXPECT_EQ(walk("PICS"), all);
+	EXPECT_EQ(fakedos::asked,
+	          (Names{"PICS\\", "PICS\\S1\\", "PICS\\S1\\T\\", "PICS\\S2\\",
+	                 "PICS\\GONE\\", "PICS\\E\\"}));
+	/* One findnext for each entry after the first and one that ends
+	 * each search: no directory is read twice. */
+	EXPECT_EQ(fakedos::nexts, 6 + 3 + 1 + 1 + 1);
+	/* A pattern in every directory, the prefix as typed. */
+	fakedos::asked.clear();
+	EXPECT_EQ(walk("PICS\\*.GIF"), all);
+	EXPECT_EQ(fakedos::asked[0], "PICS\\");
+	EXPECT_EQ(walk("PICS\\?*"), (Names{"bad PICS\\GONE", "end"}));
+	/* No directory of that name, or wildcards in the directory part:
+	 * the target is expanded as without a walk. A drive is a
+	 * directory. */
+	EXPECT_EQ(walk("NONE.GIF"), Names{"<plain>"});
+	EXPECT_EQ(walk("D*\\A.GIF"), Names{"<plain>"});
+	fakedos::entries["C:"] = {"A.GIF"};
+	EXPECT_EQ(walk("C:"), (Names{"C:A.GIF", "|", "end"}));
+}
+
 } // namespace

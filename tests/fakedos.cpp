@@ -31,21 +31,34 @@ reset()
 /* The search in progress: what is left of the answer. */
 struct dos::ffhost {
 	std::vector<std::string> left;
+	int attrib;
 };
 
 extern const char dos::SEPARATOR = '\\';
 
-/* The next entry of the search into ff_name: 0, or -1 at its end. */
+/* The next entry of the search into ff_name: 0, or -1 at its end. A
+ * name that ends in '\' is a directory, given only to a search that asks
+ * for directories. */
 static int
 give(dos::ffblk *ff)
 {
 	dos::ffhost *h = ff->ff_host;
+	std::string n;
 
-	if (h == nullptr || h->left.empty())
-		return -1;
-	snprintf(ff->ff_name, sizeof ff->ff_name, "%s", h->left[0].c_str());
-	h->left.erase(h->left.begin());
-	return 0;
+	while (h != nullptr && !h->left.empty()) {
+		n = h->left[0];
+		h->left.erase(h->left.begin());
+		ff->ff_attrib = 0;
+		if (!n.empty() && n.back() == '\\') {
+			if (!(h->attrib & dos::FA_DIREC))
+				continue;
+			n.pop_back();
+			ff->ff_attrib = dos::FA_DIREC;
+		}
+		snprintf(ff->ff_name, sizeof ff->ff_name, "%s", n.c_str());
+		return 0;
+	}
+	return -1;
 }
 
 void
@@ -63,7 +76,21 @@ dos::findfirst(const char *path, dos::ffblk *ff, int attrib)
 	auto it = fakedos::entries.find(path);
 	if (attrib != 0 || it == fakedos::entries.end() || it->second.empty())
 		return -1;
-	ff->ff_host = new dos::ffhost{it->second};
+	ff->ff_host = new dos::ffhost{it->second, 0};
+	return give(ff);
+}
+
+int
+dos::findin(const char *dir, dos::ffblk *ff, int attrib, dos::dirid *id)
+{
+	ffclose(ff);
+	fakedos::asked.push_back(dir);
+	if (id != nullptr)
+		*id = {0, 0};
+	auto it = fakedos::entries.find(dir);
+	if (it == fakedos::entries.end())
+		return dos::NODIR;
+	ff->ff_host = new dos::ffhost{it->second, attrib};
 	return give(ff);
 }
 

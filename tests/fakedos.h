@@ -17,9 +17,13 @@ namespace fakedos
 {
 
 /* What findfirst finds for a search path, in the directory's order; a path
- * not in the map finds nothing. findnext gives the rest of the entries. */
+ * not in the map finds nothing. findnext gives the rest of the entries.
+ * findin finds the entries of the directory path it is given in the same
+ * map, a name that ends in '\' being a subdirectory (without it); there a
+ * path not in the map is no directory. */
 extern std::map<std::string, std::vector<std::string>> entries;
-extern std::vector<std::string> asked; /* every findfirst path, in order */
+extern std::vector<std::string> asked; /* every findfirst and findin
+                                          path, in order */
 extern int nexts;                      /* findnext calls */
 extern int drive;        /* drive number of the last getdfree, or -1 */
 extern dos::dfree space; /* what getdfree gives */

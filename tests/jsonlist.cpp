@@ -3,6 +3,8 @@
  * for. */
 #include "jsonlist.h"
 
+#include "testutil.h"
+
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -546,4 +548,39 @@ listing_of(const std::vector<Json> &recs, bool lng, bool test)
 			     damage_text(r["damage"]) + "\n";
 	}
 	return s;
+}
+
+/* Whether an option of the letter stands before any "--". */
+bool
+has_option(const std::vector<std::string> &args, char letter)
+{
+	for (const std::string &a : args) {
+		if (a == "--")
+			break;
+		if (a.size() >= 2 && a[0] == '-' && tolower(a[1]) == letter)
+			return true;
+	}
+	return false;
+}
+
+/* The run of args in dir and the same run with -j in front: the same
+ * standard error and status, and records that stand for the listing, its
+ * separator lines left out. */
+void
+expect_json_in(const std::string &dir, const std::vector<std::string> &args)
+{
+	const std::string prog = program(TAVRO_BIN),
+	                  sep = "        ----------\n";
+	Outcome plain = run_in(dir, prog, args);
+	std::vector<std::string> j = {"-j"};
+	j.insert(j.end(), args.begin(), args.end());
+	Outcome o = run_in(dir, prog, j);
+	EXPECT_EQ(o.err, plain.err);
+	EXPECT_EQ(o.status, plain.status);
+	std::string want = plain.out;
+	for (size_t at; (at = want.find(sep)) != std::string::npos;)
+		want.erase(at, sep.size());
+	EXPECT_EQ(listing_of(records_of(o.out), has_option(args, 'l'),
+	                     has_option(args, 't')),
+	          want);
 }

@@ -45,4 +45,14 @@ bool unbase64(const std::string &s, std::string *out);
  * and order; a fault is a test failure. */
 std::string listing_of(const std::vector<Json> &recs, bool lng, bool test);
 
+/* Whether args hold the option of letter, in either case, before any
+ * "--". */
+bool has_option(const std::vector<std::string> &args, char letter);
+
+/* The run of args in dir and the same run with -j in front: the same
+ * standard error and status, and records that stand for the listing, its
+ * separator lines left out. */
+void expect_json_in(const std::string &dir,
+                    const std::vector<std::string> &args);
+
 #endif
