@@ -8,9 +8,9 @@
  * the kernel does the reading ahead.
  *
  * While idle the look-ahead costs nothing but a count per open: one header
- * read in PROBEEVERY asks the page cache first (a read that does not wait),
- * and only a miss starts it. Files found cached ahead, IDLEAFTER in a row,
- * make it idle again. */
+ * read in PROBEEVERY asks the page cache first (cacheread, a read that does
+ * not wait; pagecache_posix.cpp), and only a miss starts it. Files found
+ * cached ahead, IDLEAFTER in a row, make it idle again. */
 #include "dos.h"
 #include "host.h"
 
@@ -22,16 +22,14 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace dos
 {
 
-constexpr int AHEADMAX = 32;        /* files held open ahead, at most */
-constexpr long FDMARGIN = 16;       /* handles always left to the run */
-constexpr unsigned PROBEEVERY = 16; /* while idle, header reads per probe */
-constexpr int IDLEAFTER = 64;       /* files found cached that stop it */
+constexpr int AHEADMAX = 32;  /* files held open ahead, at most */
+constexpr long FDMARGIN = 16; /* handles always left to the run */
+constexpr int IDLEAFTER = 64; /* files found cached that stop it */
 
 /* One file open ahead. */
 struct ahent {
@@ -46,10 +44,9 @@ static struct {
 	int cap;             /* how many it may hold now; 0 while idle */
 	int limit;           /* cap learnt from a failed open; -1: none */
 	int cached;          /* files found cached ahead in a row */
-	int always;          /* started for good (tests) */
 	int noprobe;         /* reads that do not wait are not supported */
 	unsigned opens;      /* reading streams opened while idle */
-} ah = {{}, 0, 0, 0, -1, 0, 0, 0, 0};
+} ah = {{}, 0, 0, 0, -1, 0, 0, 0};
 
 static ahent *
 at(int i)
@@ -117,8 +114,7 @@ aheadprobe()
 long
 aheadread(int fd, char *buf, size_t n, int64_t pos)
 {
-	struct iovec v = {buf, n};
-	ssize_t r = ::preadv2(fd, &v, 1, (off_t)pos, RWF_NOWAIT);
+	long r = cacheread(fd, buf, n, pos);
 
 	if (r >= 0)
 		return r;
@@ -155,10 +151,8 @@ static void
 openahead(const char *path)
 {
 	struct stat st;
-	struct iovec v;
 	char *host, *cased, b;
 	int fd;
-	ssize_t r;
 
 	/* Kept under the path that the file's own open asks for first. */
 	if ((host = ishost(path) ? strdup(path) : hostpath(path)) == nullptr)
@@ -180,12 +174,10 @@ openahead(const char *path)
 		free(host);
 		return;
 	}
-	v = {&b, 1};
-	r = ::preadv2(fd, &v, 1, 0, RWF_NOWAIT);
-	if (r < 0) {
+	if (cacheread(fd, &b, 1, 0) < 0) {
 		ah.cached = 0;
 		::posix_fadvise(fd, 0, 1, POSIX_FADV_WILLNEED);
-	} else if (++ah.cached >= IDLEAFTER && !ah.always) {
+	} else if (++ah.cached >= IDLEAFTER) {
 		ah.cap = 0;
 	}
 	at(ah.held)->fd = fd;
@@ -210,21 +202,6 @@ aheadend()
 		ah.first = (ah.first + 1) % AHEADMAX;
 		ah.held--;
 	}
-}
-
-/* The tests' seam, declared in their own header and in none of the
- * program's: the look-ahead as at the start of a run, idle; or with
- * always set, at work and never idle. */
-void
-aheadtest(int always)
-{
-	aheadend();
-	ah.cap = ah.cached = ah.noprobe = 0;
-	ah.opens = 0;
-	ah.limit = -1;
-	ah.always = always;
-	if (always)
-		start(2);
 }
 
 } // namespace dos

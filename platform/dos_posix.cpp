@@ -398,19 +398,6 @@ opendiscard(const char *mode)
 	return fd;
 }
 
-static FILE *
-opennul(const char *mode)
-{
-	FILE *fp;
-	int fd;
-
-	if ((fd = opendiscard(mode)) < 0)
-		return nullptr;
-	if ((fp = ::fdopen(fd, mode)) == nullptr)
-		::close(fd);
-	return fp;
-}
-
 /* Puts the discard device under the stream's handle. Unlike the C
  * library's reopen, a failure leaves the stream as it was. */
 static FILE *
@@ -529,10 +516,10 @@ ckclose(void *cookie)
 }
 
 /* Opens a file for reading without ever waiting on a FIFO or a device:
- * with O_NONBLOCK the open and every read return at once. With bufsize
- * above 0 the stream's buffer of that size comes in the same allocation
- * as the cookie, so it costs no allocation of its own and goes with the
- * cookie when the stream is closed; with 0 the C library sets one. */
+ * with O_NONBLOCK the open and every read return at once. The stream's
+ * buffer of bufsize bytes comes in the same allocation as the cookie, so
+ * it costs no allocation of its own and goes with the cookie when the
+ * stream is closed. */
 static FILE *
 openread(const char *host, size_t bufsize)
 {
@@ -561,68 +548,40 @@ openread(const char *host, size_t bufsize)
 		free(ck);
 		return nullptr;
 	}
-	if (bufsize > 0)
-		setvbuf(fp, (char *)(ck + 1), _IOFBF, bufsize);
+	setvbuf(fp, (char *)(ck + 1), _IOFBF, bufsize);
 	return fp;
 }
 
-/* Whether a stream mode only reads. */
-static int
-readonly(const char *mode)
-{
-	return mode[0] == 'r' && strchr(mode, '+') == nullptr;
-}
-
-/* Opens a host file: a reading stream of openread, with bufsize as
- * there, or any other stream of the C library. */
+/* Opens the file at a DOS path for reading, as typed, and only where that
+ * does not exist with its case resolved. A path that is its own host path
+ * is opened without a copy. Read, "nul" is a file like any other: a name
+ * the listing took from a directory opens as that file. */
 static FILE *
-openhost(const char *host, const char *mode, size_t bufsize)
-{
-	if (readonly(mode))
-		return openread(host, bufsize);
-	return ::fopen(host, mode);
-}
-
-/* Opens the file at a DOS path as typed, and only where that does not
- * exist with its case resolved. A path that is its own host path is
- * opened without a copy. */
-static FILE *
-openpath(const char *path, const char *mode, size_t bufsize)
+openpath(const char *path, size_t bufsize)
 {
 	char *host;
 	FILE *fp;
 	int typed = ishost(path);
 
-	/* Read, "nul" is a file like any other: a name the listing took
-	 * from a directory opens as that file. Only a writing stream takes
-	 * the device, so that nothing named nul is ever made. */
-	if (!readonly(mode) && isnul(path))
-		return opennul(mode);
 	/* A path that is its own host path is tried first as it stands. */
-	if (typed && ((fp = openhost(path, mode, bufsize)) != nullptr ||
-	              errno != ENOENT))
+	if (typed &&
+	    ((fp = openread(path, bufsize)) != nullptr || errno != ENOENT))
 		return fp;
 	if ((host = hostpath(path)) == nullptr)
 		return nullptr;
 	if (typed ||
-	    ((fp = openhost(host, mode, bufsize)) == nullptr && errno == ENOENT)) {
+	    ((fp = openread(host, bufsize)) == nullptr && errno == ENOENT)) {
 		resolve(host);
-		fp = openhost(host, mode, bufsize);
+		fp = openread(host, bufsize);
 	}
 	free(host);
 	return fp;
 }
 
 FILE *
-fopen(const char *path, const char *mode)
-{
-	return openpath(path, mode, 0);
-}
-
-FILE *
 fopenrd(const char *path, rduse use)
 {
-	return openpath(path, "rb", use == RDWALK ? WALKBUF : HEADBUF);
+	return openpath(path, use == RDWALK ? WALKBUF : HEADBUF);
 }
 
 FILE *

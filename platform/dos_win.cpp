@@ -234,20 +234,12 @@ findnext(ffblk *ff)
 /* A stream for reading denies writing to every other handle while it is
  * open: the file cannot change between the seek that measures it and the
  * end of the walk, so it is read as it was measured. */
-FILE *
-fopen(const char *path, const char *mode)
-{
-	if (mode[0] == 'r' && strchr(mode, '+') == nullptr)
-		return ::_fsopen(path, mode, _SH_DENYWR);
-	return ::fopen(path, mode);
-}
-
 /* The C runtime allocates the buffer it is asked for when given none,
  * and frees it with the stream. */
 FILE *
 fopenrd(const char *path, rduse use)
 {
-	FILE *fp = fopen(path, "rb");
+	FILE *fp = ::_fsopen(path, "rb", _SH_DENYWR);
 
 	if (fp != nullptr)
 		setvbuf(fp, nullptr, _IOFBF, use == RDWALK ? WALKBUF : HEADBUF);

@@ -35,9 +35,6 @@
 namespace dos
 {
 
-/* Whether freadptr can see a stream's buffer on this build. */
-constexpr bool BUFFERSEEN = DOSIO_FAST;
-
 /* getc without the lock. */
 inline int
 getcu(FILE *fp)

@@ -41,6 +41,15 @@ int aheadtake(const char *host);
 int aheadprobe();
 long aheadread(int fd, char *buf, size_t n, int64_t pos);
 
+/* POSIX host, the page cache as the look-ahead asks it
+ * (pagecache_posix.cpp; a test build links its own answers). cacheread: a
+ * read at pos that takes only what the page cache holds, the bytes read,
+ * or -1 with errno EAGAIN when they are not there (another errno: the
+ * host cannot tell). PROBEEVERY: while the look-ahead rests, one reading
+ * stream in this many asks first. */
+long cacheread(int fd, void *buf, size_t n, int64_t pos);
+extern const unsigned PROBEEVERY;
+
 inline int
 issep(char c)
 {

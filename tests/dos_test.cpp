@@ -23,7 +23,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "aheadseam.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -307,16 +306,6 @@ TEST_F(DosSearch, NamesDosCannotName)
 	EXPECT_EQ(found(p + "\\\xc3\xa9.gif"), V{"\xc3\xa9.GIF"});
 }
 
-std::string
-contents(FILE *fp)
-{
-	std::string s;
-	int c;
-	while ((c = getc(fp)) != EOF)
-		s += (char)c;
-	return s;
-}
-
 TEST_F(DosSearch, FopenResolvesCase)
 {
 	put_file(t.at("SUB/DATA.BIN"), text("inner"));
@@ -325,7 +314,7 @@ TEST_F(DosSearch, FopenResolvesCase)
 	         "C:" + p + "\\SUB\\DATA.BIN",
 	         "c:" + t.path + "/sub/data.BIN"}) {
 		SCOPED_TRACE(path);
-		FILE *fp = dos::fopen(path.c_str(), "rb");
+		FILE *fp = dos::fopenrd(path.c_str(), dos::RDWALK);
 		ASSERT_NE(fp, nullptr);
 		EXPECT_EQ(contents(fp), "inner");
 		fclose(fp);
@@ -339,7 +328,7 @@ TEST_F(DosSearch, FopenNeverWaits)
 	for (const std::string &path :
 	     std::vector<std::string>{p + "\\FIFO.GIF", p + "\\SUB"}) {
 		SCOPED_TRACE(path);
-		FILE *fp = dos::fopen(path.c_str(), "rb");
+		FILE *fp = dos::fopenrd(path.c_str(), dos::RDWALK);
 		ASSERT_NE(fp, nullptr);
 		EXPECT_EQ(getc(fp), EOF);
 		fclose(fp);
@@ -348,7 +337,7 @@ TEST_F(DosSearch, FopenNeverWaits)
 	         p + "\\SOCK.GIF", p + "\\DANGLE.GIF", p + "\\LOOP.GIF",
 	         p + "\\none.gif", "D:" + p + "\\PIC.GIF", std::string("")}) {
 		SCOPED_TRACE(path);
-		EXPECT_EQ(dos::fopen(path.c_str(), "rb"), nullptr);
+		EXPECT_EQ(dos::fopenrd(path.c_str(), dos::RDWALK), nullptr);
 	}
 }
 
@@ -359,7 +348,7 @@ FILE *
 ten_at_end(const TempDir &dir, const std::string &p, const char *typed)
 {
 	put_file(dir.at("TEN"), text("0123456789"));
-	FILE *fp = dos::fopen((p + "\\" + typed).c_str(), "rb");
+	FILE *fp = dos::fopenrd((p + "\\" + typed).c_str(), dos::RDWALK);
 	if (fp != nullptr &&
 	    (dos::fseek(fp, 0, SEEK_END) != 0 || dos::ftell(fp) != 10)) {
 		fclose(fp);
@@ -409,16 +398,18 @@ TEST(Dos, NulIsTheDiscardDeviceOnlyForWriting)
 	WorkDir t;
 	for (const char *name : {"nul", "NUL", "Nul"}) {
 		SCOPED_TRACE(name);
-		EXPECT_EQ(dos::fopen(name, "rb"), nullptr);
+		EXPECT_EQ(dos::fopenrd(name, dos::RDWALK), nullptr);
 	}
 	put_file(t.at("NUL"), text("GIF"));
 	for (const char *name : {"nul", "NUL", "Nul"}) {
 		SCOPED_TRACE(name);
-		FILE *fp = dos::fopen(name, "rb");
+		FILE *fp = dos::fopenrd(name, dos::RDWALK);
 		ASSERT_NE(fp, nullptr);
 		EXPECT_EQ(contents(fp), "GIF");
 		fclose(fp);
-		fp = dos::fopen(name, "w");
+		FILE *scratch = tmpfile();
+		ASSERT_NE(scratch, nullptr);
+		fp = dos::freopen(name, "w", scratch);
 		ASSERT_NE(fp, nullptr);
 		EXPECT_GT(fprintf(fp, "gone\n"), 0);
 		EXPECT_EQ(fflush(fp), 0);
@@ -473,7 +464,9 @@ TEST(Dos, DiscardDeviceIsOnlyOpened)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.mode);
-		FILE *fp = dos::fopen("nul", c.mode);
+		FILE *scratch = tmpfile();
+		ASSERT_NE(scratch, nullptr);
+		FILE *fp = dos::freopen("nul", c.mode, scratch);
 		ASSERT_NE(fp, nullptr);
 		int fl = fcntl(fileno(fp), F_GETFL);
 		EXPECT_EQ(fl & O_NONBLOCK, 0);
@@ -575,10 +568,6 @@ nulfails(int kind, const char *mode, const std::string &out)
 	                   symlink("file", "/dev/null") != 0)))
 		return 1;
 	before = open_fds();
-	if (dos::fopen("nul", mode) != nullptr)
-		return 2;
-	if (open_fds() != before)
-		return 3;
 	if ((fp = fopen(out.c_str(), "w")) == nullptr || fprintf(fp, "x") != 1)
 		return 4;
 	if (dos::freopen("NUL", mode, fp) != nullptr)
@@ -891,231 +880,6 @@ TEST(Dos, SeekAndTellAreSixtyFourBit)
 	ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
 	EXPECT_EQ(dos::ftell(fp), 5LL << 30);
 	fclose(fp);
-}
-
-/* The look-ahead, at work from the start as in a run over files missing
- * from the page cache. */
-class Ahead : public testing::Test
-{
-      protected:
-	TempDir t;
-	struct rlimit saved = {};
-
-	void SetUp() override
-	{
-		ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-	}
-	void TearDown() override
-	{
-		dos::aheadtest(0);
-		setrlimit(RLIMIT_NOFILE, &saved);
-	}
-	/* The name of the i-th file, N0.GIF, N1.GIF ... */
-	static std::string nth(size_t i)
-	{
-		char b[32];
-		snprintf(b, sizeof b, "N%zu.GIF", i);
-		return b;
-	}
-	/* n files N0.GIF ... holding their own names; their paths. */
-	std::vector<std::string> files(int n)
-	{
-		std::vector<std::string> v;
-		for (int i = 0; i < n; i++) {
-			std::string name = nth((size_t)i);
-			put_file(t.at(name), text(name));
-			v.push_back(t.at(name));
-		}
-		return v;
-	}
-	/* The file opened at its turn, read whole; "<none>" when it cannot
-	 * be opened. */
-	static std::string turn(const std::string &path)
-	{
-		FILE *fp = dos::fopen(path.c_str(), "rb");
-		if (fp == nullptr)
-			return "<none>";
-		/* Measured first, as the front end does. */
-		dos::fseek(fp, 0, SEEK_END);
-		dos::fseek(fp, 0, SEEK_SET);
-		std::string s = contents(fp);
-		fclose(fp);
-		return s;
-	}
-	/* Hints as the front end gives them: as many as are taken. */
-	static size_t hint(const std::vector<std::string> &v, size_t from)
-	{
-		while (from < v.size() && dos::willread(v[from].c_str()))
-			from++;
-		return from;
-	}
-};
-
-/* A file opened ahead is read as it was when opened: removed or replaced
- * afterwards, it still gives its bytes; what was not kept is opened at its
- * turn, as without the look-ahead. No handle stays once the list ends. */
-TEST_F(Ahead, TurnTakesTheHandleKept)
-{
-	std::vector<std::string> v = files(4);
-	int before = open_handles();
-	dos::aheadtest(1);
-	EXPECT_EQ(hint(v, 0), v.size());
-	EXPECT_EQ(open_handles(), before + 4);
-	ASSERT_EQ(unlink(v[1].c_str()), 0);
-	put_file(t.at("NEW"), text("replaced"));
-	ASSERT_EQ(rename(t.at("NEW").c_str(), v[2].c_str()), 0);
-	EXPECT_EQ(turn(v[0]), "N0.GIF");
-	EXPECT_EQ(turn(v[1]), "N1.GIF");
-	EXPECT_EQ(turn(v[2]), "N2.GIF");
-	EXPECT_EQ(open_handles(), before + 1);
-	/* Opened again, the path is the file as it is now. */
-	EXPECT_EQ(turn(v[2]), "replaced");
-	dos::aheadend();
-	EXPECT_EQ(open_handles(), before);
-	EXPECT_EQ(turn(v[3]), "N3.GIF");
-	EXPECT_EQ(turn(v[1]), "<none>");
-}
-
-/* The paths the listing makes take the handle whatever their form: a run
- * of separators, backslashes, a directory typed in another case. Each
- * turn gives back the handle kept for it, and opens nothing of its own. */
-TEST_F(Ahead, TakenWhateverTheFormOfThePath)
-{
-	ASSERT_EQ(mkdir(t.at("SUB").c_str(), 0755), 0);
-	const std::vector<std::string> names = {"A.GIF", "B.GIF", "C.GIF"};
-	for (const std::string &n : names)
-		put_file(t.at("SUB/" + n), text(n));
-	const std::vector<std::string> v = {t.path + "/SUB//A.GIF",
-	                                    t.path + "\\SUB\\B.GIF",
-	                                    t.path + "/sub/C.GIF"};
-	dos::aheadtest(1);
-	int before = open_handles();
-	EXPECT_EQ(hint(v, 0), v.size());
-	EXPECT_EQ(open_handles(), before + 3);
-	for (size_t i = 0; i < v.size(); i++) {
-		EXPECT_EQ(turn(v[i]), names[i]) << v[i];
-		EXPECT_EQ(open_handles(), before + 2 - (int)i) << v[i];
-	}
-	dos::aheadend();
-}
-
-/* A FIFO named like a GIF, a directory, a missing file: the hint returns
- * at once and keeps none of them; the turn opens each as it does without
- * the look-ahead, and the files around them still come from the table. A
- * file whose turn passed without its handle gives it back. */
-TEST_F(Ahead, KeepsRegularFilesOnly)
-{
-	std::vector<std::string> v = files(3);
-	ASSERT_EQ(mkfifo(t.at("FIFO.GIF").c_str(), 0644), 0);
-	fs::create_directory(t.at("DIR.GIF"));
-	std::vector<std::string> list = {
-	    v[0], t.at("FIFO.GIF"), t.at("DIR.GIF"), t.at("GONE.GIF"), v[1],
-	    v[2]};
-	int before = open_handles();
-	dos::aheadtest(1);
-	EXPECT_EQ(hint(list, 0), list.size());
-	EXPECT_EQ(open_handles(), before + 3);
-	EXPECT_EQ(turn(list[0]), "N0.GIF");
-	for (size_t i = 1; i <= 3; i++) {
-		SCOPED_TRACE(list[i]);
-		FILE *fp = dos::fopen(list[i].c_str(), "rb");
-		EXPECT_EQ(fp != nullptr, i != 3);
-		if (fp != nullptr) {
-			EXPECT_EQ(getc(fp), EOF);
-			fclose(fp);
-		}
-	}
-	EXPECT_EQ(open_handles(), before + 2);
-	/* N1.GIF skipped: its turn passed, N2.GIF takes its own. */
-	EXPECT_EQ(turn(list[5]), "N2.GIF");
-	EXPECT_EQ(open_handles(), before);
-}
-
-/* No more files ahead than the handles the process may still open allow,
- * less a margin that the files' own opens and the rest of the run keep. */
-TEST_F(Ahead, BoundedByTheHandlesLeft)
-{
-	std::vector<std::string> v = files(60);
-	for (rlim_t limit :
-	     {(rlim_t)1024, (rlim_t)48, (rlim_t)32, (rlim_t)20}) {
-		SCOPED_TRACE(limit);
-		struct rlimit rl = {limit, saved.rlim_max};
-		ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
-		int before = open_handles();
-		dos::aheadtest(1);
-		size_t held = hint(v, 0);
-		EXPECT_EQ(open_handles(), before + (int)held);
-		EXPECT_EQ((long)held,
-		          std::clamp((long)limit - before - 16, 0L, 32L));
-		for (size_t i = 0; i < v.size(); i++)
-			EXPECT_EQ(turn(v[i]), nth(i));
-		dos::aheadend();
-		EXPECT_EQ(open_handles(), before);
-	}
-}
-
-/* When the handles run out under the look-ahead, the open that failed is
- * not kept, a margin is given back at once and the look-ahead stays that
- * small: every file still opens at its turn. */
-TEST_F(Ahead, HandlesRunningOut)
-{
-	std::vector<std::string> v = files(40);
-	std::vector<int> filler;
-	int fd;
-	struct rlimit rl = {128, saved.rlim_max};
-	ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
-	dos::aheadtest(1);
-	/* Leave 20 handles, then ask for 32 files ahead. */
-	while ((fd = open("/dev/null", O_RDONLY)) >= 0)
-		filler.push_back(fd);
-	ASSERT_EQ(errno, EMFILE);
-	ASSERT_GT(filler.size(), 20u);
-	for (int i = 0; i < 20; i++) {
-		close(filler.back());
-		filler.pop_back();
-	}
-	int before = open_handles();
-	size_t next = hint(v, 1);
-	int held = open_handles() - before;
-	EXPECT_LE(held, 4);
-	for (size_t i = 0; i < v.size(); i++) {
-		SCOPED_TRACE(i);
-		EXPECT_EQ(turn(v[i]), nth(i));
-		next = hint(v, std::max(next, i + 2));
-		EXPECT_LE(open_handles() - before, 4);
-	}
-	dos::aheadend();
-	EXPECT_EQ(open_handles(), before);
-	for (int h : filler)
-		close(h);
-}
-
-/* Without the test's start: idle while every file is cached, and at work
- * from the first header read that finds its page missing. The probe is a
- * read like the others: the bytes come all the same. */
-TEST_F(Ahead, StartsWhenAPageIsMissing)
-{
-	std::vector<std::string> v = files(80);
-	for (size_t i = 0; i < 40; i++) {
-		EXPECT_EQ(turn(v[i]), nth(i));
-		EXPECT_EQ(dos::willread(v[i + 1].c_str()), 0);
-	}
-	for (size_t i = 40; i < v.size(); i++)
-		if (!evict(v[i]))
-			GTEST_SKIP() << "the page cache cannot be dropped here";
-	size_t i = 40;
-	while (i < 60 && dos::willread(v[i + 1].c_str()) == 0) {
-		EXPECT_EQ(turn(v[i]), nth(i));
-		i++;
-	}
-	/* One header read in 16 asks the cache. */
-	EXPECT_LT(i, 57u);
-	size_t next = hint(v, i + 2);
-	EXPECT_GT(next, i + 2);
-	for (; i < v.size(); i++) {
-		EXPECT_EQ(turn(v[i]), nth(i));
-		next = hint(v, std::max(next, i + 2));
-	}
 }
 
 } // namespace

@@ -108,7 +108,7 @@ expand(const std::string &target)
 std::string
 readvia(const std::string &path)
 {
-	FILE *fp = dos::fopen(path.c_str(), "rb");
+	FILE *fp = dos::fopenrd(path.c_str(), dos::RDWALK);
 	std::string s;
 	int c;
 

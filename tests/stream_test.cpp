@@ -3,7 +3,7 @@
  * reads through them. This file is built twice: with the path this host
  * takes (on the GNU C library, the buffer seen in place), and with
  * DOSIO_PORTABLE, the path of every other host. Each test knows from
- * dos::BUFFERSEEN which one it runs. */
+ * BUFFERSEEN which one it runs. */
 #include "dos.h"
 #include "dosio.h"
 #include "gifread.h"
@@ -20,6 +20,9 @@ using gifgen::Bytes;
 
 namespace
 {
+
+/* Whether freadptr can see a stream's buffer on this build. */
+constexpr bool BUFFERSEEN = DOSIO_FAST;
 
 /* Bytes that tell their positions apart. */
 Bytes
@@ -41,7 +44,7 @@ struct Stream {
 	Stream(const Bytes &b, size_t bufsize) : buf(bufsize)
 	{
 		put_file(t.at("S"), b);
-		if ((fp = dos::fopen((t.path + "/S").c_str(), "rb")) != nullptr)
+		if ((fp = dos::fopenrd((t.path + "/S").c_str(), dos::RDHEAD)) != nullptr)
 			setvbuf(fp, buf.data(), _IOFBF, bufsize);
 	}
 	~Stream()
@@ -83,9 +86,9 @@ open_failing(Failing *f)
 TEST(StreamHelpers, PathOfThisBuild)
 {
 #if defined(__GLIBC__) && !defined(DOSIO_PORTABLE)
-	EXPECT_TRUE(dos::BUFFERSEEN);
+	EXPECT_TRUE(BUFFERSEEN);
 #else
-	EXPECT_FALSE(dos::BUFFERSEEN);
+	EXPECT_FALSE(BUFFERSEEN);
 #endif
 }
 
@@ -102,7 +105,7 @@ TEST(StreamHelpers, BufferedBytesShownInPlace)
 	EXPECT_EQ(n, 0u);
 	ASSERT_EQ(dos::getcu(s.fp), b[0]);
 	const uint8_t *p = dos::freadptr(s.fp, &n);
-	if (dos::BUFFERSEEN) {
+	if (BUFFERSEEN) {
 		ASSERT_NE(p, nullptr);
 		ASSERT_EQ(n, 15u);
 		EXPECT_EQ(Bytes(p, p + n), Bytes(b.begin() + 1, b.begin() + 16));
@@ -138,14 +141,14 @@ TEST(StreamHelpers, OpenedForItsUse)
 		ASSERT_EQ(dos::getcu(fp), b[0]);
 		size_t n;
 		const uint8_t *p = dos::freadptr(fp, &n);
-		if (dos::BUFFERSEEN) {
+		if (BUFFERSEEN) {
 			ASSERT_NE(p, nullptr);
 			EXPECT_EQ(n, dos::HEADBUF - 1);
 		}
 		ASSERT_EQ(dos::freadseek(fp, dos::HEADBUF - 1), 0);
 		ASSERT_EQ(dos::getcu(fp), b[dos::HEADBUF]);
 		p = dos::freadptr(fp, &n);
-		if (dos::BUFFERSEEN) {
+		if (BUFFERSEEN) {
 			ASSERT_NE(p, nullptr);
 			EXPECT_EQ(n, c.buffered - 1);
 		}
@@ -290,7 +293,7 @@ TEST(GifReadSinBlk, InPlaceOrCopied)
 		size_t first = at[k], last = at[k] + counts[k] - 1;
 		bool whole = first % bufsize != 0 &&
 		             first / bufsize == last / bufsize;
-		if (dos::BUFFERSEEN && whole) {
+		if (BUFFERSEEN && whole) {
 			EXPECT_NE(sb.data, buf);
 			inplace++;
 		} else {
@@ -303,7 +306,7 @@ TEST(GifReadSinBlk, InPlaceOrCopied)
 	GifSinBlk end;
 	EXPECT_EQ(GifReadSinBlk(s.fp, &end, buf), GIFERR_EOF);
 	EXPECT_GT(copied, 0);
-	EXPECT_EQ(inplace > 0, dos::BUFFERSEEN);
+	EXPECT_EQ(inplace > 0, BUFFERSEEN);
 }
 
 /* Without a buffer of the caller's the data is only stepped over: the

@@ -163,6 +163,16 @@ put_file(const std::string &path, const gifgen::Bytes &b)
 		abort();
 }
 
+std::string
+contents(FILE *fp)
+{
+	std::string s;
+	int c;
+	while ((c = getc(fp)) != EOF)
+		s += (char)c;
+	return s;
+}
+
 gifgen::Bytes
 text(const std::string &s)
 {

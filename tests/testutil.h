@@ -67,6 +67,9 @@ FILE *open_bytes(const gifgen::Bytes &b);
 /* Creates a file (and the directories on its way) holding the bytes. */
 void put_file(const std::string &path, const gifgen::Bytes &b = {});
 
+/* What is left to read of a stream, read to its end. */
+std::string contents(FILE *fp);
+
 /* Bytes of a text. */
 gifgen::Bytes text(const std::string &s);
 
