@@ -583,13 +583,19 @@ report(FILE *fp, const char *path)
  * layer sizes the stream's buffer for either. */
 static_assert(dos::HEADBUF == (size_t)HEADSIZE);
 
+/* What a file is opened for: the walk under -l and -t, else the header. */
+static dos::rduse
+use()
+{
+	return (flags & (LONGFLAG | TESTFLAG)) ? dos::RDWALK : dos::RDHEAD;
+}
+
 void
 gols(const char *path)
 {
 	FILE *fp;
 
-	fp = dos::fopenrd(path,
-	                  (flags & (LONGFLAG | TESTFLAG)) ? dos::RDWALK : dos::RDHEAD);
+	fp = dos::fopenrd(path, use());
 	if (fp == nullptr) {
 		printf("   %-20s : ERROR OPENING FILE\n", path);
 		return;
@@ -608,7 +614,7 @@ listall(char **list)
 		 * yet, for it to open ahead while it takes them. */
 		if (next <= k)
 			next = k + 1;
-		while (list[next] != nullptr && dos::willread(list[next]))
+		while (list[next] != nullptr && dos::willread(list[next], use()))
 			next++;
 		gols(list[k]);
 		if (flags & LONGFLAG)

@@ -214,12 +214,13 @@ constexpr size_t WALKBUF = 262144;
  * own and goes with its fclose. Null on failure. */
 FILE *fopenrd(const char *path, rduse use);
 
-/* Hint: the file at path will be opened for reading, and read from its
- * start, after the files of the hints before it. 1 when the hint was
- * taken (the file may now be open ahead, or could not be and will be
- * opened at its turn); 0 when no hint is taken now, so the caller names
- * the same file again later. Who hints a list ends it with aheadend. */
-int willread(const char *path);
+/* Hint: the file at path will be opened for reading with fopenrd for use,
+ * and read from its start, after the files of the hints before it. 1 when
+ * the hint was taken (the file may now be open ahead, or could not be and
+ * will be opened at its turn); 0 when no hint is taken now, so the caller
+ * names the same file again later. Who hints a list ends it with
+ * aheadend. */
+int willread(const char *path, rduse use = RDHEAD);
 
 /* Closes every file still open ahead. */
 void aheadend();
