@@ -110,7 +110,7 @@ struct search {
 	char *prefix;        /* put before every name listed; owned */
 	char *joined;        /* the target's name and extension; owned */
 	const char *pattern; /* names accepted: joined or ALLNAMES */
-	char *spath;         /* what both passes search; owned */
+	char *spath;         /* what the search reads; owned */
 	int plain;           /* spath names one entry, without wildcards */
 };
 
@@ -236,56 +236,58 @@ accepted(const dos::ffblk *ff, const char *pattern)
 	return wcmatch(pattern, ff->ff_name);
 }
 
-/* Counting pass: the number of names of the search that are accepted, in
- * *count. 0, -1 when the search finds nothing, or dos::READFAIL. */
+/* Makes room in *list, which holds count names and its null, for one
+ * more, doubling the array when it is full. 0, or -1 when memory ran out,
+ * the list then as it was. */
 static int
-countpass(const search *s, size_t *count)
+grow(char ***list, size_t count, size_t *room)
 {
-	dos::ffblk ff;
-	int r;
+	size_t n = *room == 0 ? 16 : 2 * *room;
+	char **bigger;
 
-	*count = 0;
-	if ((r = dos::findfirst(s->spath, &ff, 0)) != 0)
-		return r;
-	do {
-		if (accepted(&ff, s->pattern))
-			(*count)++;
-	} while ((r = dos::findnext(&ff)) == 0);
-	return r == dos::READFAIL ? r : 0;
+	if (count + 1 < *room)
+		return 0;
+	if (n > SIZE_MAX / sizeof **list ||
+	    (bigger = (char **)realloc(*list, n * sizeof **list)) == nullptr)
+		return -1;
+	*list = bigger;
+	*room = n;
+	return 0;
 }
 
-/* Filling pass: a new list of the first count names that a new search
- * accepts, each behind the prefix. It stops reading once the list is full.
- * Null when the search ends before that or memory ran out; *r then holds
- * dos::READFAIL when the directory could not be read, else -1. */
+/* The one pass: a new list of the names the search accepts, each behind
+ * the prefix, in the order the directory gives them. The directory is
+ * read once, so a file that stays in it while it is read is listed
+ * whatever else comes or goes. Null when the search finds nothing (*r
+ * -1), reading the directory failed (*r dos::READFAIL) or memory ran out
+ * (*r -1). */
 static char **
-fillpass(const search *s, size_t count, int *r)
+listpass(const search *s, int *r)
 {
 	dos::ffblk ff;
-	char **list;
-	size_t next = 0;
+	char **list = nullptr;
+	size_t count = 0, room = 0;
 
-	*r = -1;
-	if (count + 1 > SIZE_MAX / sizeof *list ||
-	    (list = (char **)calloc(count + 1, sizeof *list)) == nullptr)
-		return nullptr;
 	if ((*r = dos::findfirst(s->spath, &ff, 0)) != 0)
+		return nullptr;
+	if (grow(&list, 0, &room) != 0)
 		goto fail;
-	while (next < count) {
-		if (accepted(&ff, s->pattern)) {
-			if ((list[next] = dupcat(s->prefix, ff.ff_name)) ==
-			    nullptr) {
-				*r = -1;
-				goto fail;
-			}
-			if (++next == count)
-				break;
-		}
-		if ((*r = dos::findnext(&ff)) != 0)
+	list[0] = nullptr;
+	do {
+		if (!accepted(&ff, s->pattern))
+			continue;
+		if (grow(&list, count, &room) != 0 ||
+		    (list[count] = dupcat(s->prefix, ff.ff_name)) == nullptr)
 			goto fail;
-	}
+		list[++count] = nullptr;
+	} while ((*r = dos::findnext(&ff)) == 0);
+	if (*r == dos::READFAIL)
+		goto fail;
+	*r = 0;
 	return list;
 fail:
+	if (*r != dos::READFAIL)
+		*r = -1;
 	freelist(list);
 	return nullptr;
 }
@@ -316,17 +318,16 @@ plainpass(const search *s, int *r)
 
 /* A plain name is looked for first, and found costs its one search: no
  * probe, no directory read. Only what it does not find is probed as a
- * directory. A search with wildcards reads its directory twice, to count
- * and then to fill a list allocated once at its exact size. Counts are
- * size_t, so a directory of any size lists whole. A directory that cannot
- * be read to its end lists nothing: a list is never a part of what the
- * target names. */
+ * directory. A search with wildcards reads its directory once, the list
+ * growing as names come. Counts are size_t, so a directory of any size
+ * lists whole. A directory that cannot be read to its end lists nothing:
+ * a list is never a part of what the target names. */
 char **
 scand(const char *target, int *readfail)
 {
 	search s = {};
 	char **list = nullptr, *src;
-	size_t n = strlen(target), count;
+	size_t n = strlen(target);
 	int r = -1;
 
 	if (n > 0 && target[n - 1] == ':') {
@@ -340,8 +341,8 @@ scand(const char *target, int *readfail)
 			goto done;
 		r = dirsearch(target, &s);
 	}
-	if (r == 0 && (r = countpass(&s, &count)) == 0)
-		list = fillpass(&s, count, &r);
+	if (r == 0)
+		list = listpass(&s, &r);
 done:
 	freesearch(&s);
 	if (readfail != nullptr)

@@ -11,9 +11,10 @@
  * count + 1 pointers to new strings, the directory prefix as typed followed
  * by a name as the directory holds it, in directory order, ended by a null
  * pointer. The caller frees the list with freelist. An empty list means
- * nothing matched; null means the target names no ordinary file, the
- * directory changed between the counting and the filling pass, a directory
- * could not be read, or memory ran out. Where readfail is not null, *readfail
+ * nothing matched; null means the target names no ordinary file, a
+ * directory could not be read, or memory ran out. A directory is read
+ * once: a file that stays in it while it is read is listed, whatever else
+ * comes or goes meanwhile. Where readfail is not null, *readfail
  * is set to 1 when the result is null because reading a directory failed
  * (an I/O error), else to 0. */
 char **scand(const char *target, int *readfail = nullptr);

@@ -22,9 +22,14 @@ int16_t glowi;
 int16_t glohi;
 FILE *fnout = stdout;
 
-/* Set when a file or a directory could not be read (an I/O error): under
- * -f no message reaches anyone, so the exit status must tell. */
+/* Set when a file or a directory could not be read (an I/O error), and
+ * under -f or -t when a file could not be opened or sized: under -f no
+ * message reaches anyone, and under -t the file went unchecked, so the
+ * exit status must tell. */
 static int readfail;
+
+/* The handle the -f list is written to; 1 while there is no -f. */
+static int listhandle = 1;
 
 /* Files listed so far, and GIF89a files that the selection would have
  * taken but that were passed over because -9 was not given. */
@@ -36,7 +41,9 @@ static long passed89;
 static void
 hint89()
 {
-	if (listed != 0 || passed89 == 0 || !isdisplay(2))
+	/* With standard error closed, -f's list may have taken handle 2:
+	 * the hint must never land in the list. */
+	if (listed != 0 || passed89 == 0 || listhandle == 2 || !isdisplay(2))
 		return;
 	if (passed89 == 1)
 		fprintf(stderr, "1 GIF89a FILE PASSED OVER; -9 LISTS IT\n");
@@ -176,6 +183,7 @@ redirect()
 		exit(5);
 	}
 	fnout = fp;
+	listhandle = h;
 }
 
 static void
@@ -258,6 +266,18 @@ checkblock(FILE *fp, const GifIdesc *id, GifBlock *bk, Check *ck)
 	if (lzr < 0)
 		fault(ck, lzr);
 	return r;
+}
+
+/* A file that could not be opened or sized: its line. The plain listing
+ * goes on as if nothing were missing, the line being the report; under -f
+ * or -t the file is missing from the list or unchecked, which the status
+ * must tell. */
+static void
+unopened(const char *path, const char *what)
+{
+	printf("   %-20s : %s\n", path, what);
+	if ((flags & TESTFLAG) || fnout != stdout)
+		readfail = 1;
 }
 
 /* A file whose reading failed: its line, in place of any line that would
@@ -551,7 +571,7 @@ report(FILE *fp, const char *path)
 
 	if (dos::fseek(fp, 0, SEEK_END) != 0 || (size = dos::ftell(fp)) < 0 ||
 	    dos::fseek(fp, 0, SEEK_SET) != 0) {
-		printf("   %-20s : ERROR READING SIZE\n", path);
+		unopened(path, "ERROR READING SIZE");
 		return;
 	}
 	if ((r = header(fp, path, size, &sd)) == 0)
@@ -597,7 +617,7 @@ gols(const char *path)
 
 	fp = dos::fopenrd(path, use());
 	if (fp == nullptr) {
-		printf("   %-20s : ERROR OPENING FILE\n", path);
+		unopened(path, "ERROR OPENING FILE");
 		return;
 	}
 	report(fp, path);

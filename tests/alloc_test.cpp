@@ -26,6 +26,7 @@ static long peak;   /* the most that were live at once */
 extern "C" {
 void *__real_malloc(size_t n);
 void *__real_calloc(size_t n, size_t size);
+void *__real_realloc(void *p, size_t n);
 void __real_free(void *p);
 
 void *
@@ -54,6 +55,22 @@ __wrap_calloc(size_t n, size_t size)
 		peak = std::max(peak, ++live);
 	}
 	return p;
+}
+
+/* A failed realloc leaves its block as it was; a new block counts as one
+ * allocation made. */
+void *
+__wrap_realloc(void *p, size_t n)
+{
+	void *q;
+
+	if (failat > 0 && --failat == 0)
+		return nullptr;
+	if ((q = __real_realloc(p, n)) != nullptr && p == nullptr) {
+		made++;
+		peak = std::max(peak, ++live);
+	}
+	return q;
 }
 
 void

@@ -391,6 +391,17 @@ TEST_F(Tavro, ErrorOpeningFile)
 	                 "   A_LONGER_LOCKED_NAME.GIF : ERROR OPENING FILE\n");
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
+	/* Under -f the list is short and under -t the file unchecked: the
+	 * status says so. */
+	o = run_in(t.path, u.prog, {"-f", "LOCKED.GIF", "A.GIF"}, TO_FILE, true);
+	EXPECT_EQ(o.out, "A.GIF\n");
+	EXPECT_EQ(o.status, 2);
+	o = run_in(t.path, u.prog, {"-t", "-f", "LOCKED.GIF"}, TO_FILE, true);
+	EXPECT_EQ(o.out, "");
+	EXPECT_EQ(o.status, 2);
+	o = run_in(t.path, u.prog, {"-t", "LOCKED.GIF"}, TO_FILE, true);
+	EXPECT_EQ(o.out, "   LOCKED.GIF           : ERROR OPENING FILE\n");
+	EXPECT_EQ(o.status, 2);
 }
 
 /* The split of a target skips its leading blanks; the directory search
@@ -804,7 +815,10 @@ struct TermRun {
 class Hint : public V89
 {
       protected:
-	TermRun run_tty(const Args &args)
+	/* A run with standard error on a terminal and standard output to a
+	 * file; with errclosed set, standard output on the terminal and
+	 * standard error closed. */
+	TermRun run_tty(const Args &args, bool errclosed = false)
 	{
 		TempDir cap;
 		const std::string outf = cap.at("out");
@@ -825,9 +839,11 @@ class Hint : public V89
 			int out = open(outf.c_str(),
 			               O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			if (in < 0 || out < 0 || dup2(in, 0) < 0 ||
-			    dup2(out, 1) < 0 || dup2(slave, 2) < 0 ||
-			    chdir(t.path.c_str()) != 0)
+			    dup2(errclosed ? slave : out, 1) < 0 ||
+			    dup2(slave, 2) < 0 || chdir(t.path.c_str()) != 0)
 				_exit(126);
+			if (errclosed)
+				close(2);
 			close(master);
 			alarm(120);
 			execv(argv[0], argv.data());
@@ -897,6 +913,25 @@ TEST_F(Hint, PassedOverGif89aOnATerminal)
 		EXPECT_EQ(o.out, c.out);
 		EXPECT_EQ(o.err, "");
 	}
+}
+
+/* With standard error closed, the -f list may take its handle: the hint
+ * never lands in the list, nor anywhere else but a standard error of its
+ * own. */
+TEST_F(Hint, NeverInTheList)
+{
+	for (const Args &args :
+	     {Args{"-f", "N89.GIF"}, Args{"-t", "-f", "N89.GIF"},
+	      Args{"N89.GIF"}}) {
+		SCOPED_TRACE(testing::PrintToString(args));
+		TermRun r = run_tty(args, true);
+		EXPECT_EQ(r.tty, "");
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.status, 0);
+	}
+	/* Something listed: the list alone on the terminal. */
+	TermRun r = run_tty({"-f", "N89.GIF", "A87.GIF"}, true);
+	EXPECT_EQ(r.tty, "A87.GIF\r\n");
 }
 
 TEST_F(V89, ThirdColumnUnderLong)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ TEST_F(Seam, DotNamesNeverListed)
 
 /* The searches of each kind of target, in the order they are asked: a
  * plain name first, found in one search; a directory or a name with
- * wildcards probed, then read twice. */
+ * wildcards probed, then read once. */
 TEST_F(Seam, SearchesAskedFor)
 {
 	fakedos::entries["PICS\\*.*"] = {"A.GIF"};
@@ -58,18 +59,12 @@ TEST_F(Seam, SearchesAskedFor)
 		const char *target;
 		Names asked, list;
 	} cases[] = {
-	    {"PICS",
-	     {"PICS", "PICS\\*.*", "PICS\\*.*", "PICS\\*.*"},
-	     {"PICS\\A.GIF"}},
-	    {"PICS\\*.GIF",
-	     {"PICS\\*.GIF\\*.*", "PICS\\*.*", "PICS\\*.*"},
-	     {"PICS\\A.GIF"}},
+	    {"PICS", {"PICS", "PICS\\*.*", "PICS\\*.*"}, {"PICS\\A.GIF"}},
+	    {"PICS\\*.GIF", {"PICS\\*.GIF\\*.*", "PICS\\*.*"}, {"PICS\\A.GIF"}},
 	    {"pics\\pic.gif", {"pics\\pic.gif"}, {"pics\\PIC.GIF"}},
-	    {"C:", {"C:*.*", "C:*.*"}, {"C:A.GIF"}},
+	    {"C:", {"C:*.*"}, {"C:A.GIF"}},
 	    {"", {"", "\\*.*"}, {"<null>"}},
-	    {"NONE.GIF",
-	     {"NONE.GIF", "NONE.GIF\\*.*"},
-	     {"<null>"}},
+	    {"NONE.GIF", {"NONE.GIF", "NONE.GIF\\*.*"}, {"<null>"}},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.target);
@@ -79,16 +74,28 @@ TEST_F(Seam, SearchesAskedFor)
 	}
 }
 
-/* The filling pass reads no entry behind the last one it stores. */
-TEST_F(Seam, FillingStopsWhenFull)
+/* The one read of a directory takes every entry once, and the list
+ * grows past any first size, in the directory's order. */
+TEST_F(Seam, OneReadListsEveryName)
 {
 	fakedos::entries["D\\*.*"] = {"A.GIF", "B.GIF", "NOEXT", "C.GIF",
 	                              "README"};
 	EXPECT_EQ(expand("D\\*.GIF"),
 	          (Names{"D\\A.GIF", "D\\B.GIF", "D\\C.GIF"}));
-	/* Counting reads all five entries (four findnext calls and the one
-	 * that ends it); filling stops on C.GIF, the third. */
-	EXPECT_EQ(fakedos::nexts, 5 + 3);
+	/* Four findnext calls and the one that ends it. */
+	EXPECT_EQ(fakedos::nexts, 5);
+
+	Names many, want;
+	for (int i = 0; i < 1000; i++) {
+		char name[16];
+		snprintf(name, sizeof name, "F%d.GIF", i);
+		many.push_back(name);
+		want.push_back(std::string("E\\") + name);
+	}
+	fakedos::entries["E\\*.*"] = many;
+	fakedos::asked.clear();
+	EXPECT_EQ(expand("E\\*.GIF"), want);
+	EXPECT_EQ(fakedos::asked, (Names{"E\\*.GIF\\*.*", "E\\*.*"}));
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: ISC
 /* faults: a library preloaded into the program under test to change the
- * file system at the moments a race would: between the two passes of an
- * expansion, between expansion and open, after a file's size was taken.
- * Each action runs once, when its moment comes:
- *   TAVRO_FAULT_DIRS=N      count opendir calls; before the N-th one ...
+ * file system at the moments a race would: while a directory is read,
+ * between expansion and open, after a file's size was taken. Each action
+ * runs once, when its moment comes:
+ *   TAVRO_FAULT_DIRS=N      count opendir calls; before the N-th one,
+ *   TAVRO_FAULT_READ=N      or right after the first entry that the
+ *                           directory of the N-th one gives ...
  *   TAVRO_FAULT_UNLINK=P    ... remove the file P,
- *   TAVRO_FAULT_CREATE=P    ... or create the empty file P.
+ *   TAVRO_FAULT_CREATE=P    ... create the empty file P,
+ *   TAVRO_FAULT_RENAME=P:Q  ... rename P to Q,
+ *   TAVRO_FAULT_MKDIR=P     ... put a directory in the place of P,
+ *   TAVRO_FAULT_MKFIFO=P    ... or put a FIFO in the place of P.
  *   TAVRO_FAULT_OPEN=P      remove P just before the program opens it.
  *   TAVRO_FAULT_FIFO=P      put a FIFO in the place of P just before the
  *                           program first opens it.
@@ -218,23 +223,49 @@ fdopen(int fd, const char *mode)
 	return fp;
 }
 
+/* The change of the file system that TAVRO_FAULT_DIRS and
+ * TAVRO_FAULT_READ time. */
+static void
+change()
+{
+	const char *p, *q;
+	char from[4096];
+
+	if ((p = env("TAVRO_FAULT_UNLINK")) != nullptr)
+		unlink(p);
+	if ((p = env("TAVRO_FAULT_CREATE")) != nullptr)
+		close(creat(p, 0644));
+	if ((q = split(env("TAVRO_FAULT_RENAME"), from, sizeof from)) &&
+	    rename(from, q) != 0)
+		abort();
+	if ((p = env("TAVRO_FAULT_MKDIR")) != nullptr &&
+	    (unlink(p) != 0 || mkdir(p, 0755) != 0))
+		abort();
+	if ((p = env("TAVRO_FAULT_MKFIFO")) != nullptr &&
+	    (unlink(p) != 0 || mkfifo(p, 0644) != 0))
+		abort();
+}
+
+static DIR *readdir_at; /* the directory of TAVRO_FAULT_READ, until its first
+                    entry */
+
 extern "C" DIR *
 opendir(const char *name)
 {
-	const char *n = env("TAVRO_FAULT_DIRS"), *p;
+	const char *n = env("TAVRO_FAULT_DIRS");
+	const char *r = env("TAVRO_FAULT_READ");
 
-	if (n != nullptr && ++dirs == atoi(n)) {
-		if ((p = env("TAVRO_FAULT_UNLINK")) != nullptr)
-			unlink(p);
-		if ((p = env("TAVRO_FAULT_CREATE")) != nullptr)
-			close(creat(p, 0644));
-	}
+	++dirs;
+	if (n != nullptr && dirs == atoi(n))
+		change();
 	DIR *d = next<DIR *(*)(const char *)>("opendir")(name);
 	long k;
 	if (d != nullptr && faulted("TAVRO_FAULT_EIODIR", name, &k)) {
 		eiodir = d;
 		eioentries = k;
 	}
+	if (d != nullptr && r != nullptr && dirs == atoi(r))
+		readdir_at = d;
 	return d;
 }
 
@@ -243,17 +274,28 @@ closedir(DIR *d)
 {
 	if (d == eiodir)
 		eiodir = nullptr;
+	if (d == readdir_at)
+		readdir_at = nullptr;
 	return next<int (*)(DIR *)>("closedir")(d);
 }
 
 static struct dirent *
 doreaddir(const char *sym, DIR *d)
 {
+	struct dirent *e;
+
 	if (d == eiodir && eioentries-- <= 0) {
 		errno = EIO;
 		return nullptr;
 	}
-	return next<struct dirent *(*)(DIR *)>(sym)(d);
+	e = next<struct dirent *(*)(DIR *)>(sym)(d);
+	if (d == readdir_at) {
+		int saved = errno;
+		readdir_at = nullptr;
+		change();
+		errno = saved;
+	}
+	return e;
 }
 
 extern "C" struct dirent *

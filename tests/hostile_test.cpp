@@ -199,6 +199,11 @@ TEST_F(Hostile, SizeThatCannotBeTaken)
 	           line("A.GIF"));
 	expect({"-l", "/proc/self/status"},
 	       "   /proc/self/status    : ERROR READING SIZE\n" + kSep);
+	/* Unlisted under -f, unchecked under -t: the status tells. */
+	expect({"-f", "/proc/self/status", "A.GIF"}, "A.GIF\n", 2);
+	expect({"-t", "/proc/self/status"},
+	       "   /proc/self/status    : ERROR READING SIZE\n", 2);
+	expect({"-t", "-f", "/proc/self/status"}, "", 2);
 }
 
 TEST_F(Hostile, OddNames)
@@ -501,39 +506,69 @@ TEST_F(Hostile, FileTooShortWhenMeasured)
 	EXPECT_EQ(fs::file_size(t.at("A.GIF")), 13u);
 }
 
-TEST_F(Hostile, DirectoryChangesBetweenThePasses)
+/* The lines of a text, each with its line end. */
+std::vector<std::string>
+lines_of(const std::string &s)
 {
-	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
-		put(std::string("D/") + n);
-	/* The probe of D\*.* opens the directory first, then the counting
-	 * pass, then the filling pass. */
-	Args env = {
-	    "LD_PRELOAD=" FAULTS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
-	    "TAVRO_FAULT_DIRS=3", "TAVRO_FAULT_UNLINK=" + t.at("D/B.GIF")};
-	Outcome o = run({"D", "D\\A.GIF"}, TO_FILE, false, env);
-	EXPECT_EQ(o.out, "BAD TARGET D\n" + line("D\\A.GIF"));
-	EXPECT_EQ(o.status, 0);
-
-	put("D/B.GIF");
-	env[3] = "TAVRO_FAULT_CREATE=" + t.at("D/Z.GIF");
-	o = run({"-s", "D"}, TO_FILE, false, env);
-	EXPECT_EQ(o.status, 0);
-	/* Three counted, three listed, whichever the directory gave. */
-	const std::vector<std::string> allowed = {
-	    line(w("D|A.GIF")), line(w("D|B.GIF")), line(w("D|C.GIF")),
-	    w("   D|Z.GIF              : NOT A GIF FILE\n")};
-	std::istringstream in(o.out);
+	std::vector<std::string> v;
+	std::istringstream in(s);
 	std::string l;
-	int lines = 0;
-	while (std::getline(in, l)) {
-		EXPECT_NE(std::find(allowed.begin(), allowed.end(), l + "\n"),
-		          allowed.end())
-		    << l;
-		lines++;
-	}
-	EXPECT_EQ(lines, 3);
-	EXPECT_TRUE(fs::exists(t.at("D/Z.GIF")));
 
+	while (std::getline(in, l))
+		v.push_back(l + "\n");
+	return v;
+}
+
+/* A directory that changes while it is read loses no file that stays in
+ * it: a file that goes away or comes meanwhile may be listed or not. The
+ * fault strikes right after the first entry that the expansion's read of
+ * D gives, the probe of D\*.* having opened the directory first. */
+TEST_F(Hostile, DirectoryChangesWhileItIsRead)
+{
+	const struct {
+		const char *what, *var, *arg;
+	} cases[] = {
+	    {"removed", "TAVRO_FAULT_UNLINK", "D/B.GIF"},
+	    {"renamed", "TAVRO_FAULT_RENAME", "D/B.GIF:D/E.GIF"},
+	    {"made a directory", "TAVRO_FAULT_MKDIR", "D/B.GIF"},
+	    {"made a FIFO", "TAVRO_FAULT_MKFIFO", "D/B.GIF"},
+	    {"created", "TAVRO_FAULT_CREATE", "D/Z.GIF"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		fs::remove_all(t.at("D"));
+		for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
+			put(std::string("D/") + n);
+		std::string arg = c.arg;
+		size_t colon = arg.find(':');
+		arg = colon == std::string::npos
+		          ? t.at(arg)
+		          : t.at(arg.substr(0, colon)) + ":" +
+		                t.at(arg.substr(colon + 1));
+		Outcome o =
+		    run_faulted({"-s", "D"}, {"TAVRO_FAULT_READ=2",
+		                              std::string(c.var) + "=" + arg});
+		EXPECT_EQ(o.err, "");
+		/* A name read as a file once it was none is a read error. */
+		EXPECT_EQ(o.status, o.out.find(": ERROR READING FILE\n") ==
+		                            std::string::npos
+		                        ? 0
+		                        : 2);
+		/* The two that stay, once each; any other line is of a name
+		 * that came or went. */
+		int stayed = 0;
+		for (const std::string &l : lines_of(o.out)) {
+			if (l == line(w("D|A.GIF")) || l == line(w("D|C.GIF")))
+				stayed++;
+			else
+				EXPECT_TRUE(
+				    l.find(w("D|B.GIF")) != std::string::npos ||
+				    l.find(w("D|E.GIF")) != std::string::npos ||
+				    l.find(w("D|Z.GIF")) != std::string::npos)
+				    << l;
+		}
+		EXPECT_EQ(stayed, 2) << o.out;
+	}
 }
 
 /* What a target names is decided once, when the expansion first looks at
@@ -569,19 +604,6 @@ TEST_F(Hostile, FileArrivesAfterTheTargetWasLookedAt)
 		EXPECT_EQ(o.status, 0);
 		fs::remove(t.at(c.created));
 	}
-}
-
-/* The lines of a text, each with its line end. */
-std::vector<std::string>
-lines_of(const std::string &s)
-{
-	std::vector<std::string> v;
-	std::istringstream in(s);
-	std::string l;
-
-	while (std::getline(in, l))
-		v.push_back(l + "\n");
-	return v;
 }
 
 /* An I/O error while a file is read is the system's failure, not the
@@ -792,16 +814,40 @@ TEST_F(Hostile, ReadErrorsOfDirectories)
 	EXPECT_EQ(o.status, 0);
 }
 
+/* A file that cannot be opened gets its line, and the plain listing's
+ * status stays 0; under -f, where no line reaches anyone, and under -t,
+ * where the file goes unchecked, the status is 2. */
 TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 {
+	Bytes whole = cat(header(8, 8, 0), {';'});
 	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
-		put(std::string("D/") + n);
-	Outcome o = run_faulted({"D\\A.GIF", "D\\B.GIF", "D\\C.GIF"},
-	                        {"TAVRO_FAULT_OPEN=D/B.GIF"});
-	EXPECT_EQ(o.out, line("D\\A.GIF") +
-	                     "   D\\B.GIF              : ERROR OPENING FILE\n" +
-	                     line("D\\C.GIF"));
-	EXPECT_EQ(o.status, 0);
+		put(std::string("D/") + n, whole);
+	const std::string la = "         14    8 x    8 @   2 D\\A.GIF\n",
+	                  lc = "         14    8 x    8 @   2 D\\C.GIF\n",
+	                  lb = "   D\\B.GIF              : ERROR OPENING FILE\n";
+	const struct {
+		Args opts;
+		std::string out;
+		int status;
+	} cases[] = {
+	    {{}, la + lb + lc, 0},
+	    {{"-s"}, la + lb + lc, 0},
+	    {{"-f"}, "D\\A.GIF\nD\\C.GIF\n", 2},
+	    {{"-t"}, la + lb + lc, 2},
+	    {{"-t", "-f"}, "", 2},
+	    {{"-l", "-f"}, "D\\A.GIF\nD\\C.GIF\n", 2},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.opts));
+		Args args = c.opts;
+		for (const char *n : {"D\\A.GIF", "D\\B.GIF", "D\\C.GIF"})
+			args.push_back(n);
+		Outcome o = run_faulted(args, {"TAVRO_FAULT_OPEN=D/B.GIF"});
+		EXPECT_EQ(o.out, c.out);
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, c.status);
+		put("D/B.GIF", whole);
+	}
 }
 
 /* Every failure of the -f redirection ends with its one message and
