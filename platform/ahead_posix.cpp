@@ -43,7 +43,7 @@ constexpr int64_t MEMSHARE = 16;       /* ... and at most this share of the
 /* One file open ahead. */
 struct ahent {
 	int fd;        /* open for reading, owned */
-	char *host;    /* its host path, owned */
+	char *path;    /* the path its hint named, owned */
 	int64_t asked; /* bytes asked of the kernel past the first page */
 };
 
@@ -73,7 +73,7 @@ static void
 drop(ahent *e)
 {
 	::close(e->fd);
-	free(e->host);
+	free(e->path);
 	ah.asked -= e->asked;
 }
 
@@ -188,18 +188,18 @@ aheadread(int fd, char *buf, size_t n, int64_t pos)
 }
 
 int
-aheadtake(const char *host)
+aheadtake(const char *path)
 {
 	int i, j, fd;
 
 	for (i = 0; i < ah.held; i++) {
-		if (strcmp(at(i)->host, host) != 0)
+		if (strcmp(at(i)->path, path) != 0)
 			continue;
 		/* Files hinted before this one had their turn without it. */
 		for (j = 0; j < i; j++)
 			drop(at(j));
 		fd = at(i)->fd;
-		free(at(i)->host);
+		free(at(i)->path);
 		ah.asked -= at(i)->asked;
 		ah.first = (ah.first + i + 1) % AHEADMAX;
 		ah.held -= i + 1;
@@ -228,28 +228,33 @@ static void
 openahead(const char *path, rduse use)
 {
 	struct stat st;
-	char *host, *cased;
+	char *key, *cased;
 	int64_t len = 0, page = ::sysconf(_SC_PAGESIZE);
 	int fd;
 
-	/* Kept under the path that the file's own open asks for first. */
-	if ((host = ishost(path) ? strdup(path) : hostpath(path)) == nullptr)
+	/* Kept under the path the hint named, which the file's own open
+	 * names; opened as that open would: in the directory just searched,
+	 * else by its path, as typed first. */
+	if ((key = strdup(path)) == nullptr)
 		return;
-	fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	if (fd < 0 && errno == ENOENT && (cased = hostpath(path)) != nullptr) {
-		resolve(cased);
+	if ((fd = keptopen(path)) == -2 && (cased = hostpath(path)) != nullptr) {
 		fd = ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+		if (fd < 0 && errno == ENOENT) {
+			resolve(cased);
+			fd = ::open(cased,
+			            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+		}
 		free(cased);
 	}
 	if (fd < 0) {
 		if (errno == EMFILE || errno == ENFILE)
 			shrink();
-		free(host);
+		free(key);
 		return;
 	}
 	if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
 		::close(fd);
-		free(host);
+		free(key);
 		return;
 	}
 	if (use == RDHEAD ? !cached(fd, 0)
@@ -270,7 +275,7 @@ openahead(const char *path, rduse use)
 		ah.cap = 0;
 	}
 	at(ah.held)->fd = fd;
-	at(ah.held)->host = host;
+	at(ah.held)->path = key;
 	at(ah.held)->asked = len;
 	ah.asked += len;
 	ah.held++;
@@ -291,6 +296,7 @@ willread(const char *path, rduse use)
 void
 aheadend()
 {
+	keptend();
 	while (ah.held > 0) {
 		drop(at(0));
 		ah.first = (ah.first + 1) % AHEADMAX;

@@ -21,8 +21,63 @@ namespace dos
 const char SEPARATOR = '/';
 
 struct ffhost {
-	DIR *dir; /* open directory, owned */
+	DIR *dir;     /* open directory, owned */
+	char *prefix; /* the path searched up to its last component, as the
+	                 caller wrote it; owned */
 };
+
+/* The directory of the latest search that read one, kept open once that
+ * search is done, so that the paths the listing makes of it, its prefix
+ * and a name, open relative to it without walking the prefix again. */
+static struct {
+	DIR *dir;     /* owned; null when none */
+	char *prefix; /* the search's prefix; owned */
+	size_t n;     /* its length */
+} kept = {nullptr, nullptr, 0};
+
+/* The length of the part of a DOS path before its last component: up to
+ * its last separator, else its drive. */
+static size_t
+prefixlen(const char *path)
+{
+	const char *s, *last = nullptr;
+
+	for (s = path; *s != '\0'; s++)
+		if (issep(*s))
+			last = s;
+	if (last != nullptr)
+		return (size_t)(last + 1 - path);
+	return isletter(path[0]) && path[1] == ':' ? 2 : 0;
+}
+
+void
+keptend()
+{
+	if (kept.dir != nullptr)
+		::closedir(kept.dir);
+	free(kept.prefix);
+	kept = {nullptr, nullptr, 0};
+}
+
+int
+keptopen(const char *path)
+{
+	const char *name;
+	int fd;
+
+	if (kept.dir == nullptr || strncmp(path, kept.prefix, kept.n) != 0)
+		return -2;
+	/* A name of the directory: no separator, nothing DOS rules would
+	 * read otherwise, not the directory itself or its parent. */
+	name = path + kept.n;
+	if (*name == '\0' || strpbrk(name, "/\\") != nullptr ||
+	    !nameable(name) || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+		return -2;
+	fd = ::openat(::dirfd(kept.dir), name,
+	              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	/* Not there as spelled: the path's own open resolves its case. */
+	return fd < 0 && errno == ENOENT ? -2 : fd;
+}
 
 /* Whether two names are equal ignoring case. */
 static int
@@ -148,11 +203,15 @@ isregular(DIR *d, const struct dirent *e)
 	       S_ISREG(st.st_mode);
 }
 
+/* The search's directory becomes the one kept, in place of the last. */
 void
 ffclose(ffblk *ff)
 {
 	if (ff->ff_host != nullptr) {
-		::closedir(ff->ff_host->dir);
+		keptend();
+		kept.dir = ff->ff_host->dir;
+		kept.prefix = ff->ff_host->prefix;
+		kept.n = strlen(kept.prefix);
 		free(ff->ff_host);
 		ff->ff_host = nullptr;
 	}
@@ -268,7 +327,10 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		goto done;
 	}
 	/* Wildcards: every ordinary file of the directory. */
-	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
+	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr ||
+	    (ff->ff_host->prefix = strndup(path, prefixlen(path))) == nullptr) {
+		free(ff->ff_host);
+		ff->ff_host = nullptr;
 		::closedir(d);
 		goto done;
 	}
@@ -441,17 +503,12 @@ ckclose(void *cookie)
  * as the cookie, so it costs no allocation of its own and goes with the
  * cookie when the stream is closed; with 0 the C library sets one. */
 static FILE *
-openread(const char *host, size_t bufsize)
+rdstream(int fd, size_t bufsize)
 {
 	cookie_io_functions_t io = {ckread, nullptr, ckseek, ckclose};
 	rdcookie *ck;
 	FILE *fp;
-	int fd;
 
-	if ((fd = aheadtake(host)) < 0)
-		fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	if (fd < 0)
-		return nullptr;
 	if ((ck = (rdcookie *)malloc(sizeof *ck + bufsize)) == nullptr) {
 		::close(fd);
 		errno = ENOMEM;
@@ -470,6 +527,15 @@ openread(const char *host, size_t bufsize)
 	if (bufsize > 0)
 		setvbuf(fp, (char *)(ck + 1), _IOFBF, bufsize);
 	return fp;
+}
+
+/* A reading stream on the host file, as rdstream makes it. */
+static FILE *
+openread(const char *host, size_t bufsize)
+{
+	int fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+	return fd < 0 ? nullptr : rdstream(fd, bufsize);
 }
 
 /* Whether a stream mode only reads. */
@@ -497,13 +563,18 @@ openpath(const char *path, const char *mode, size_t bufsize)
 {
 	char *host;
 	FILE *fp;
-	int typed = ishost(path);
+	int typed = ishost(path), fd;
 
 	/* Read, "nul" is a file like any other: a name the listing took
 	 * from a directory opens as that file. Only a writing stream takes
 	 * the device, so that nothing named nul is ever made. */
 	if (!readonly(mode) && isnul(path))
 		return opennul(mode);
+	/* Read, the handle opened ahead, else the name in the directory just
+	 * searched, before the path itself. */
+	if (readonly(mode) && ((fd = aheadtake(path)) >= 0 ||
+	                       (fd = keptopen(path)) != -2))
+		return fd < 0 ? nullptr : rdstream(fd, bufsize);
 	/* A path that is its own host path is tried first as it stands. */
 	if (typed && ((fp = openhost(path, mode, bufsize)) != nullptr ||
 	              errno != ENOENT))
