@@ -653,6 +653,8 @@ listtarget(const char *target)
 	/* A directory that could not be read is a bad target, as one that
 	 * cannot be opened is, but the run must tell it by its status. */
 	if ((list = scand(target, &rf)) == nullptr) {
+		/* What the search left open goes, as at the end of a list. */
+		dos::aheadend();
 		readfail |= rf;
 		printf("BAD TARGET %s\n", target);
 		if (flags & LONGFLAG)

@@ -23,16 +23,16 @@ const char SEPARATOR = '/';
 struct ffhost {
 	DIR *dir;     /* open directory, owned */
 	char *prefix; /* the path searched up to its last component, as the
-	                 caller wrote it; owned */
+	                 caller wrote it, behind the record in its allocation */
 };
 
 /* The directory of the latest search that read one, kept open once that
  * search is done, so that the paths the listing makes of it, its prefix
  * and a name, open relative to it without walking the prefix again. */
 static struct {
-	DIR *dir;     /* owned; null when none */
-	char *prefix; /* the search's prefix; owned */
-	size_t n;     /* its length */
+	DIR *dir;      /* owned; null when none */
+	ffhost *host;  /* the search's record, which holds the prefix; owned */
+	size_t n;      /* the prefix's length */
 } kept = {nullptr, nullptr, 0};
 
 /* The length of the part of a DOS path before its last component: up to
@@ -55,7 +55,7 @@ keptend()
 {
 	if (kept.dir != nullptr)
 		::closedir(kept.dir);
-	free(kept.prefix);
+	free(kept.host);
 	kept = {nullptr, nullptr, 0};
 }
 
@@ -65,7 +65,7 @@ keptopen(const char *path)
 	const char *name;
 	int fd;
 
-	if (kept.dir == nullptr || strncmp(path, kept.prefix, kept.n) != 0)
+	if (kept.dir == nullptr || strncmp(path, kept.host->prefix, kept.n) != 0)
 		return -2;
 	/* A name of the directory: no separator, nothing DOS rules would
 	 * read otherwise, not the directory itself or its parent. */
@@ -210,9 +210,8 @@ ffclose(ffblk *ff)
 	if (ff->ff_host != nullptr) {
 		keptend();
 		kept.dir = ff->ff_host->dir;
-		kept.prefix = ff->ff_host->prefix;
-		kept.n = strlen(kept.prefix);
-		free(ff->ff_host);
+		kept.host = ff->ff_host;
+		kept.n = strlen(kept.host->prefix);
 		ff->ff_host = nullptr;
 	}
 }
@@ -293,6 +292,7 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	char *host, *slash, *last;
 	const char *dir;
 	DIR *d;
+	size_t n;
 	int plain, absent, r = -1;
 
 	ffclose(ff);
@@ -327,14 +327,16 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		goto done;
 	}
 	/* Wildcards: every ordinary file of the directory. */
-	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr ||
-	    (ff->ff_host->prefix = strndup(path, prefixlen(path))) == nullptr) {
-		free(ff->ff_host);
-		ff->ff_host = nullptr;
+	n = prefixlen(path);
+	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host + n + 1)) ==
+	    nullptr) {
 		::closedir(d);
 		goto done;
 	}
 	ff->ff_host->dir = d;
+	ff->ff_host->prefix = (char *)(ff->ff_host + 1);
+	memcpy(ff->ff_host->prefix, path, n);
+	ff->ff_host->prefix[n] = '\0';
 	if ((r = findnext(ff)) != 0)
 		ffclose(ff);
 done:

@@ -242,25 +242,32 @@ TEST_F(DosSearch, ExactSpellingWins)
 	EXPECT_STREQ(ff.ff_name, "PIC.GIF");
 }
 
+/* A search's directory stays open once the search is done, for the names
+ * it gave to open in it, until the next search takes its place or the
+ * list ends: never more than one, whatever the searches. */
 TEST_F(DosSearch, RecordReleasesItsSearch)
 {
+	dos::aheadend();
 	int before = open_fds();
 	{
 		dos::ffblk ff;
 		ASSERT_EQ(dos::findfirst((p + "\\*.*").c_str(), &ff, 0), 0);
 		EXPECT_EQ(open_fds(), before + 1);
-		/* Reuse releases the first search. */
+		/* Reuse ends the first search, whose directory stays. */
 		ASSERT_EQ(dos::findfirst((p + "\\*.*").c_str(), &ff, 0), 0);
-		EXPECT_EQ(open_fds(), before + 1);
+		EXPECT_EQ(open_fds(), before + 2);
 		while (dos::findnext(&ff) == 0)
 			;
 		EXPECT_EQ(dos::findnext(&ff), -1);
 	}
-	EXPECT_EQ(open_fds(), before);
-	{
+	EXPECT_EQ(open_fds(), before + 1);
+	for (int i = 0; i < 3; i++) {
 		dos::ffblk ff;
 		ASSERT_EQ(dos::findfirst((p + "\\*.*").c_str(), &ff, 0), 0);
+		EXPECT_EQ(open_fds(), before + 2);
 	}
+	EXPECT_EQ(open_fds(), before + 1);
+	dos::aheadend();
 	EXPECT_EQ(open_fds(), before);
 }
 
