@@ -95,7 +95,9 @@ flatpixels(unsigned w, unsigned h, uint32_t seed)
 		for (unsigned y = y0; y < y0 + bh && y < h; y++)
 			for (unsigned xx = x0; xx < x0 + bw && xx < w; xx++)
 				px[(size_t)y * w + xx] =
-				    (unsigned char)(y == y0 || xx == x0 ? 255 - c : c);
+				    (unsigned char)(y == y0 || xx == x0
+				                        ? 255 - c
+				                        : c);
 	}
 	/* Lines of text: dots of a few colours in rows of 8 pixels. */
 	for (unsigned y = 4; y + 8 < h; y += 24)
@@ -143,13 +145,14 @@ mixeddir(const std::string &dir, unsigned n, unsigned long scale)
 			gifgen::sdesc(b, side, side, 0xF7);
 			gifgen::colmap(b, 256);
 			gifgen::idesc(b, 0, 0, side, side, 0x00);
-			gifgen::compress(b, 8,
-			                 gifgen::noise((size_t)side * side, i + 1));
+			gifgen::compress(
+			    b, 8, gifgen::noise((size_t)side * side, i + 1));
 		} else {
 			gifgen::sdesc(b, 320, 240, 0xF7);
 			gifgen::colmap(b, 256);
 			for (unsigned k = 0; k == 0 || b.size() < want; k++) {
-				const Bytes &fr = frames[(i + k) % frames.size()];
+				const Bytes &fr =
+				    frames[(i + k) % frames.size()];
 				b.insert(b.end(), fr.begin(), fr.end());
 			}
 		}

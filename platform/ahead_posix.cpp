@@ -237,12 +237,13 @@ openahead(const char *path, rduse use)
 	 * else by its path, as typed first. */
 	if ((key = strdup(path)) == nullptr)
 		return;
-	if ((fd = keptopen(path)) == -2 && (cased = hostpath(path)) != nullptr) {
+	if ((fd = keptopen(path)) == -2 &&
+	    (cased = hostpath(path)) != nullptr) {
 		fd = ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 		if (fd < 0 && errno == ENOENT) {
 			resolve(cased);
-			fd = ::open(cased,
-			            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+			fd = ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY |
+			                       O_CLOEXEC);
 		}
 		free(cased);
 	}

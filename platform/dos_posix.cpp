@@ -30,9 +30,9 @@ struct ffhost {
  * search is done, so that the paths the listing makes of it, its prefix
  * and a name, open relative to it without walking the prefix again. */
 static struct {
-	DIR *dir;      /* owned; null when none */
-	ffhost *host;  /* the search's record, which holds the prefix; owned */
-	size_t n;      /* the prefix's length */
+	DIR *dir;     /* owned; null when none */
+	ffhost *host; /* the search's record, which holds the prefix; owned */
+	size_t n;     /* the prefix's length */
 } kept = {nullptr, nullptr, 0};
 
 /* The length of the part of a DOS path before its last component: up to
@@ -65,13 +65,16 @@ keptopen(const char *path)
 	const char *name;
 	int fd;
 
-	if (kept.dir == nullptr || strncmp(path, kept.host->prefix, kept.n) != 0)
+	if (kept.dir == nullptr ||
+	    strncmp(path, kept.host->prefix, kept.n) != 0)
 		return -2;
 	/* A name of the directory: no separator, nothing DOS rules would
 	 * read otherwise, not the directory itself or its parent. */
 	name = path + kept.n;
-	if (*name == '\0' || strpbrk(name, "/\\") != nullptr ||
-	    !nameable(name) || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+	if (name[0] == '\0' ||
+	    (name[0] == '.' &&
+	     (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) ||
+	    !nameable(name) || strchr(name, '/') != nullptr)
 		return -2;
 	fd = ::openat(::dirfd(kept.dir), name,
 	              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -444,7 +447,8 @@ ckread(void *cookie, char *buf, size_t n)
 	 * files ahead are worth opening ahead. */
 	if (ck->probe) {
 		ck->probe = 0;
-		if (ck->bypos && (r = aheadread(ck->fd, buf, n, ck->pos)) >= 0) {
+		if (ck->bypos &&
+		    (r = aheadread(ck->fd, buf, n, ck->pos)) >= 0) {
 			ck->pos += r;
 			return r;
 		}
@@ -574,8 +578,8 @@ openpath(const char *path, const char *mode, size_t bufsize)
 		return opennul(mode);
 	/* Read, the handle opened ahead, else the name in the directory just
 	 * searched, before the path itself. */
-	if (readonly(mode) && ((fd = aheadtake(path)) >= 0 ||
-	                       (fd = keptopen(path)) != -2))
+	if (readonly(mode) &&
+	    ((fd = aheadtake(path)) >= 0 || (fd = keptopen(path)) != -2))
 		return fd < 0 ? nullptr : rdstream(fd, bufsize);
 	/* A path that is its own host path is tried first as it stands. */
 	if (typed && ((fp = openhost(path, mode, bufsize)) != nullptr ||
@@ -583,8 +587,8 @@ openpath(const char *path, const char *mode, size_t bufsize)
 		return fp;
 	if ((host = hostpath(path)) == nullptr)
 		return nullptr;
-	if (typed ||
-	    ((fp = openhost(host, mode, bufsize)) == nullptr && errno == ENOENT)) {
+	if (typed || ((fp = openhost(host, mode, bufsize)) == nullptr &&
+	              errno == ENOENT)) {
 		resolve(host);
 		fp = openhost(host, mode, bufsize);
 	}

@@ -41,12 +41,12 @@ void keptend();
 
 /* POSIX host, the look-ahead (ahead_posix.cpp) as the reading stream
  * uses it. aheadtake: the handle opened ahead for the DOS path, as its
- * hint named it, now the caller's, or -1. aheadprobe: whether the stream being opened should
- * read first with aheadread. aheadread: a read at pos that takes only
- * what the page cache holds; -1 when the bytes are not there (which
- * starts the look-ahead) or the host cannot tell, after which the caller
- * reads as usual. */
-int aheadtake(const char *host);
+ * hint named it, now the caller's, or -1. aheadprobe: whether the stream
+ * being opened should read first with aheadread. aheadread: a read at pos
+ * that takes only what the page cache holds; -1 when the bytes are not
+ * there (which starts the look-ahead) or the host cannot tell, after
+ * which the caller reads as usual. */
+int aheadtake(const char *path);
 int aheadprobe();
 long aheadread(int fd, char *buf, size_t n, int64_t pos);
 

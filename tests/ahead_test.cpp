@@ -126,7 +126,8 @@ TEST_F(Ahead, FewHandles)
 	const Args a = {"-l", "-s", "D", "ONE.GIF", "D"};
 	for (const char *limit : {"32", "24", "20", "12"}) {
 		same(a, std::string("ulimit -n ") + limit);
-		same({"-9", "-t", "D", "ONE.GIF"}, std::string("ulimit -n ") + limit);
+		same({"-9", "-t", "D", "ONE.GIF"},
+		     std::string("ulimit -n ") + limit);
 	}
 	/* Handles 24 to 63 taken: 21 left, below the limit's bound. */
 	std::string fill = "ulimit -n 64; for i in $(seq 24 63); do eval "
@@ -222,39 +223,46 @@ TEST_F(Ahead, WalkAsksForWholeFiles)
 		Outcome warm = run(TAVRO_BIN, {"-9", opt, "W"});
 		for (const auto &f : sizes)
 			if (!evict(t.at("W/" + f.first)))
-				GTEST_SKIP() << "the page cache cannot be dropped here";
+				GTEST_SKIP()
+				    << "the page cache cannot be dropped here";
 		TempDir logs;
 		for (int cold = 1; cold >= 0; cold--) {
 			std::string log = logs.at("trace");
-			Outcome o = run(STRACE_BIN,
-			                {"-f", "-qq", "-e",
-			                 "trace=openat,fadvise64,clone,clone3,fork,"
-			                 "vfork",
-			                 "-o", log, TAVRO_BIN, "-9", opt, "W"},
-			                "", {"ASAN_OPTIONS=detect_leaks=0"});
+			Outcome o =
+			    run(STRACE_BIN,
+			        {"-f", "-qq", "-e",
+			         "trace=openat,fadvise64,clone,clone3,fork,"
+			         "vfork",
+			         "-o", log, TAVRO_BIN, "-9", opt, "W"},
+			        "", {"ASAN_OPTIONS=detect_leaks=0"});
 			if (o.status != 0)
-				GTEST_SKIP() << "strace cannot trace here: " << o.err;
+				GTEST_SKIP()
+				    << "strace cannot trace here: " << o.err;
 			EXPECT_EQ(o.out, warm.out);
 			std::ifstream in(log);
 			std::string l;
 			std::map<std::string, std::string> fd;
 			int whole = 0, asked = 0;
 			while (std::getline(in, l)) {
-				EXPECT_EQ(l.find("clone"), std::string::npos) << l;
-				EXPECT_EQ(l.find("fork"), std::string::npos) << l;
+				EXPECT_EQ(l.find("clone"), std::string::npos)
+				    << l;
+				EXPECT_EQ(l.find("fork"), std::string::npos)
+				    << l;
 				size_t q = l.find("\"F"), e = l.rfind("= ");
-				if (q != std::string::npos && e != std::string::npos)
-					fd[l.substr(e + 2)] =
-					    l.substr(q + 1, l.find('"', q + 1) - q - 1);
+				if (q != std::string::npos &&
+				    e != std::string::npos)
+					fd[l.substr(e + 2)] = l.substr(
+					    q + 1, l.find('"', q + 1) - q - 1);
 				size_t a = l.find("fadvise64(");
 				if (a == std::string::npos)
 					continue;
 				asked++;
-				/* "fadvise64(FD, 0, LEN, POSIX_FADV_WILLNEED)" */
+				/* "fadvise64(FD, 0, LEN, ..." */
 				int h;
 				long long off, len;
-				ASSERT_EQ(sscanf(l.c_str() + a, "fadvise64(%d, %lld, %lld",
-				                 &h, &off, &len),
+				ASSERT_EQ(sscanf(l.c_str() + a,
+				                 "fadvise64(%d, %lld, %lld", &h,
+				                 &off, &len),
 				          3)
 				    << l;
 				EXPECT_EQ(off, 0) << l;

@@ -1155,8 +1155,9 @@ TEST_F(Ahead, WalkedFilesBoundedInBytes)
 		put_file(v.back());
 		int fd = open(v.back().c_str(), O_WRONLY);
 		std::string page(4096, 'x');
-		ASSERT_EQ(pwrite(fd, page.data(), page.size(), (40 << 20) - 4096),
-		          4096);
+		ASSERT_EQ(
+		    pwrite(fd, page.data(), page.size(), (40 << 20) - 4096),
+		    4096);
 		close(fd);
 		if (!evict(v.back()))
 			GTEST_SKIP() << "the page cache cannot be dropped here";

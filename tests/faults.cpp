@@ -411,7 +411,7 @@ doopenat(const char *sym, int dirfd, const char *path, int oflag, mode_t mode)
 	}
 	beforeopen(p);
 	fd = next<int (*)(int, const char *, int, ...)>(sym)(dirfd, path, oflag,
-	                                                      mode);
+	                                                     mode);
 	if (fd >= 0 && faulted("TAVRO_FAULT_EIO", p, &k)) {
 		eiofd = fd;
 		eioleft = k;
