@@ -136,7 +136,9 @@ feed(GifLzw *lz, const uint8_t *p, size_t n)
 	lz->code = (uint16_t)code;
 	lz->next = (uint16_t)(lz->result == GIFERR_ROOT ? clear + 2 : avail);
 out:
-	lz->got = lz->want - left;
+	/* The last string may run past the image's end: its pixels beyond
+	 * the last are not the image's. */
+	lz->got = left < 0 ? lz->want : lz->want - left;
 	lz->avail = (uint16_t)avail;
 	lz->prev = (uint16_t)prev;
 	lz->width = (int16_t)width;

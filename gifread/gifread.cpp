@@ -133,6 +133,7 @@ GifReadSinBlk(FILE *fp, GifSinBlk *sb, uint8_t *buf)
 	if ((c = getcu(fp)) == EOF)
 		return GIFERR_EOF;
 	sb->len = (int16_t)c;
+	sb->have = (int16_t)c;
 	n = (size_t)c;
 	/* The usual case: the buffer holds the data, which is used where it
 	 * lies and stepped past. */
@@ -141,8 +142,12 @@ GifReadSinBlk(FILE *fp, GifSinBlk *sb, uint8_t *buf)
 		freadseek(fp, n);
 	} else if (buf == nullptr) {
 		sb->data = freadseek(fp, n) == 0 ? stepped : nullptr;
+		if (sb->data == nullptr)
+			sb->have = 0;
 	} else {
-		sb->data = freadu(buf, 1, n, fp) == n ? buf : nullptr;
+		have = freadu(buf, 1, n, fp);
+		sb->data = have == n ? buf : nullptr;
+		sb->have = (int16_t)have;
 	}
 	return 0;
 }
@@ -150,15 +155,21 @@ GifReadSinBlk(FILE *fp, GifSinBlk *sb, uint8_t *buf)
 /* The chain of sub-blocks behind the code byte, measured into bk. Each
  * sub-block is read with buf (null: its data stepped over) and dropped
  * before the next is read, after its data went to lz when there is one:
- * the memory is one record whatever the chain's length. GIF_BLOCK, or
- * GIFERR_EOF on a short chain. */
+ * the memory is one record whatever the chain's length. The bytes of a
+ * sub-block cut short go to lz too, so that the pixels counted are all
+ * that the data holds. GIF_BLOCK, or GIFERR_EOF on a short chain. */
 static int
 readchain(FILE *fp, GifBlock *bk, uint8_t *buf, GifLzw *lz)
 {
 	GifSinBlk sb;
 	int64_t blocks = 0, bytes = 0;
 
-	while (GifReadSinBlk(fp, &sb, buf) == 0 && sb.data != nullptr) {
+	while (GifReadSinBlk(fp, &sb, buf) == 0) {
+		if (sb.data == nullptr) {
+			if (lz != nullptr)
+				GifFeedLzw(lz, buf, (size_t)sb.have);
+			break;
+		}
 		if (sb.len == 0) {
 			bk->blocks = blocks;
 			bk->bytes = bytes;

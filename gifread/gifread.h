@@ -64,6 +64,8 @@ struct GifSinBlk {
 	int16_t len;         /* count byte, 0 to 255 */
 	const uint8_t *data; /* the len bytes, or null when they were cut
 	                        short; see GifReadSinBlk for where they lie */
+	int16_t have;        /* bytes of the data that were there: len, or
+	                        for a cut sub-block those copied into buf */
 };
 
 /* Reads the 13-byte signature and screen descriptor. GIF_SDESC,
@@ -100,7 +102,8 @@ struct GifLzw;
  * same pass; no memory of its own. GIF_BLOCK with bk filled, or
  * GIFERR_EOF on a short chain with only code written if it was read. The
  * decoder's verdict is GifEndLzw(lz) once GIF_BLOCK came back; after
- * GIFERR_EOF lz->got is what the data gave before it was cut. */
+ * GIFERR_EOF lz->got is what the data gave before it was cut, the bytes
+ * of a sub-block cut by the end of the file decoded too. */
 int GifDecodeBlock(FILE *fp, GifBlock *bk, GifLzw *lz, int64_t pixels);
 
 /* Reads one sub-block into sb: sb->len its count byte, sb->data its len
@@ -111,7 +114,9 @@ int GifDecodeBlock(FILE *fp, GifBlock *bk, GifLzw *lz, int64_t pixels);
  * that are not in the buffer are stepped over, and sb->data is then a
  * mark that must not be read. Either way sb->data is null when the data
  * was cut short, and not null for a whole sub-block, one of count 0
- * included. 0, or GIFERR_EOF when not even the count byte was there. */
+ * included. A cut sub-block leaves in buf the sb->have bytes that were
+ * there (none with buf null). 0, or GIFERR_EOF when not even the count
+ * byte was there. */
 int GifReadSinBlk(FILE *fp, GifSinBlk *sb, uint8_t *buf);
 
 #endif

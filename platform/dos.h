@@ -25,7 +25,11 @@
  *   Other bytes, UTF-8 and a colon elsewhere included, come back as they
  *   stand.
  * - A directory that was opened but whose reading fails (an I/O error)
- *   gives READFAIL, never a short search that looks whole.
+ *   gives READFAIL, never a short search that looks whole; so does a
+ *   directory or a path that the system could not open or look up for a
+ *   reason of its own (an I/O error, no handle left). A name that names
+ *   nothing, or that the process may not search or read, is nothing
+ *   found.
  * - fnsplit skips the blanks that lead a path, as DOS does, and cuts
  *   nothing; the search does not skip them, so a host name that begins
  *   with a blank is still returned.
@@ -41,6 +45,9 @@
  *   fopenrd, which says what the stream is for: the header alone, whose
  *   13-byte buffer means no read goes past it, or the walk, whose large
  *   buffer keeps the reads few. The front end sets no buffer itself.
+ *   The walk begins with the header, whose verdict decides whether the
+ *   file is read further: where the host can (POSIX), its first read
+ *   takes the header alone.
  * - What gifread/ may use of this layer: the four stream helpers of
  *   dosio.h and nothing else (getcu, freadu, freadptr, freadseek), on any
  *   stream opened for reading. They take no lock (the program has one
@@ -74,7 +81,12 @@
  *   itself and reads at it: ftell and the seek back to the start cost no
  *   system call, and a file costs its open, that seek, its reads and its
  *   close. The buffer of fopenrd comes in one allocation with the
- *   stream's own state.
+ *   stream's own state. A stream for the walk makes its first read of the
+ *   header's 13 bytes, so a file that the header's verdict refuses is
+ *   read no further.
+ * - A directory that cannot be opened, or a path whose stat fails, for
+ *   any reason but ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG, EACCES or EPERM
+ *   (EIO, EMFILE, ENFILE, ENOMEM) is READFAIL.
  * - A plain name there as typed costs one stat of its path, which
  *   therefore needs only the right to search its directories, not to read
  *   them. A name not there as typed (nor as a dangling link) is looked for
@@ -119,9 +131,14 @@
  *   system reserves the name in every folder, so no file of that name
  *   exists there to be read.
  * - The runtime's search ends with ENOENT; any other failure of it is
- *   READFAIL. A last component with wildcards is asked of it as "*",
- *   which takes every entry: its own matching of a pattern, which also
- *   tries each entry's short name, is never used.
+ *   READFAIL. A search that cannot start is nothing found, whatever the
+ *   reason: the runtime's error codes do not tell an I/O error apart. A
+ *   last component with wildcards is asked of it as "*", which takes
+ *   every entry: its own matching of a pattern, which also tries each
+ *   entry's short name, is never used.
+ * - The walk's first read fills its buffer: the C runtime reads as it
+ *   is asked, so a file that the header's verdict refuses may have been
+ *   read up to WALKBUF bytes deep.
  * - A reading stream denies writing to every other handle, so the file
  *   cannot change while it is open; a file that another program holds
  *   open for writing cannot be opened. The C runtime allocates the buffer
@@ -198,7 +215,9 @@ constexpr int READFAIL = -2;
  * names its own rules take. Wildcards in a directory component, an empty
  * last component and an invalid drive find nothing. Entries come in the
  * directory's own order. Returns 0 with ff_name filled, -1 when nothing
- * is found (also when the directory cannot be opened), or READFAIL. */
+ * is found (also when the directory does not exist or may not be read),
+ * or READFAIL (also when the system could not open the directory or look
+ * up the path: an I/O error, no handle left). */
 int findfirst(const char *path, ffblk *ff, int attrib);
 
 /* Next entry of the search of ff: 0 with ff_name filled, -1 at the end,
@@ -223,7 +242,8 @@ enum rduse {
 	RDHEAD, /* the signature and screen descriptor only: a buffer of
 	           HEADBUF bytes, so that no read goes past them */
 	RDWALK  /* the whole file, forward: a buffer of WALKBUF bytes, so
-	           that its reads are few */
+	           that its reads are few; on POSIX the first read takes
+	           the header's HEADBUF bytes alone */
 };
 constexpr size_t HEADBUF = 13;
 constexpr size_t WALKBUF = 262144;

@@ -254,11 +254,23 @@ findplain(DIR *d, const char *name, ffblk *ff, int absent)
 	return errno != 0 ? READFAIL : -1;
 }
 
+/* Whether a failed look-up or open left err meaning that nothing is there
+ * to find, or nothing the process may see: the name names nothing. Any
+ * other failure (an I/O error, no handle left) is the system's, and the
+ * search must say it could not read, not that it found nothing. */
+static int
+nothing(int err)
+{
+	return err == ENOENT || err == ENOTDIR || err == ELOOP ||
+	       err == ENAMETOOLONG || err == EACCES || err == EPERM;
+}
+
 /* Looks for a plain name by its path as typed, without opening its
  * directory: 0 with the name set when an ordinary file is there, -1 when
  * no ordinary file can be (the entry as typed is something else, or the
  * name is no DOS name), 1 when nothing is there as typed and the
- * directory must be read. One call for a name that is there. */
+ * directory must be read, READFAIL when the system could not tell. One
+ * call for a name that is there. */
 static int
 findtyped(const char *path, const char *name, ffblk *ff)
 {
@@ -268,6 +280,8 @@ findtyped(const char *path, const char *name, ffblk *ff)
 		return -1;
 	if (::stat(path, &st) == 0)
 		return S_ISREG(st.st_mode) ? setname(ff, name) : -1;
+	if (!nothing(errno))
+		return READFAIL;
 	/* A dangling link or a loop is there as typed, and wins. */
 	return ::lstat(path, &st) == 0 ? -1 : 1;
 }
@@ -322,8 +336,11 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		/* Another directory: the name may be there as typed. */
 		absent = 0;
 	}
-	if (d == nullptr)
+	if (d == nullptr) {
+		if (!nothing(errno))
+			r = READFAIL;
 		goto done;
+	}
 	if (plain) {
 		r = findplain(d, last, ff, absent);
 		::closedir(d);
@@ -431,6 +448,7 @@ struct rdcookie {
 	int64_t end; /* where reading stops; INT64_MAX before any seek to
 	                the end */
 	int probe;   /* the first read asks the page cache first */
+	size_t head; /* the most the first read takes; 0: no limit */
 };
 
 static ssize_t
@@ -443,6 +461,13 @@ ckread(void *cookie, char *buf, size_t n)
 		return 0;
 	if ((uint64_t)(ck->end - ck->pos) < n)
 		n = (size_t)(ck->end - ck->pos);
+	/* A walk begins with the header, whose verdict decides whether the
+	 * file is read further: its first read takes the header alone. */
+	if (ck->head > 0) {
+		if (n > ck->head)
+			n = ck->head;
+		ck->head = 0;
+	}
 	/* The first read may ask the page cache alone, to tell whether the
 	 * files ahead are worth opening ahead. */
 	if (ck->probe) {
@@ -525,6 +550,7 @@ rdstream(int fd, size_t bufsize)
 	ck->pos = 0;
 	ck->end = INT64_MAX;
 	ck->probe = aheadprobe();
+	ck->head = bufsize > HEADBUF ? HEADBUF : 0;
 	if ((fp = ::fopencookie(ck, "rb", io)) == nullptr) {
 		::close(fd);
 		free(ck);

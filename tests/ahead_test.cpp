@@ -5,6 +5,7 @@
  * one thread. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -159,6 +160,65 @@ TEST_F(Ahead, FifoNamedLikeAGif)
 	}
 }
 
+/* Two names of one directory that differ only in case are two files:
+ * each file's own open takes the handle opened ahead for it, never the
+ * other's. */
+TEST_F(Ahead, NamesThatDifferOnlyInCase)
+{
+	put_file(t.at("C/A.GIF"), gifgen::header(10, 20, 0x80));
+	put_file(t.at("C/a.gif"), gifgen::header(30, 40, 0x81));
+	put_file(t.at("C/B.GIF"), gifgen::header(50, 60, 0x82));
+	const std::string la = " G       13   10 x   20 @   2 C/A.GIF\n",
+	                  lb = " G       13   50 x   60 @   8 C/B.GIF\n",
+	                  ll = " G       13   30 x   40 @   4 C/a.gif\n";
+	Outcome o = run(TAVRO_AHEAD_BIN, {"C/A.GIF", "C/a.gif", "C/B.GIF",
+	                                  "C/a.gif", "C/A.GIF"});
+	EXPECT_EQ(o.out, la + ll + lb + ll + la);
+	for (const Args &a : {Args{"-s", "C"}, Args{"-l", "C", "C"},
+	                      Args{"C\\a.gif", "C\\A.GIF", "c\\A.GIF"}})
+		same(a);
+}
+
+/* A reading stream asks the page cache on its first read only, and only
+ * one stream in 16 does while the look-ahead rests: 16 files walked over
+ * several reads each make one such read, of the header's 13 bytes. */
+TEST_F(Ahead, ProbeOnAStreamsFirstReadOnly)
+{
+	if (access(STRACE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	Bytes big = gifgen::header(8, 8, 0);
+	gifgen::ext(big, 1, std::vector<unsigned>(2400, 255));
+	gifgen::term(big);
+	for (int i = 0; i < 16; i++)
+		put_file(t.at("P/F" + std::to_string(100 + i) + ".GIF"), big);
+	TempDir logs;
+	std::string log = logs.at("trace");
+	Outcome o = run(STRACE_BIN,
+	                {"-qq", "-e", "trace=preadv2,pread64", "-o", log,
+	                 TAVRO_BIN, "-l", "P"},
+	                "", {"ASAN_OPTIONS=detect_leaks=0"});
+	if (o.status != 0)
+		GTEST_SKIP() << "strace cannot trace here: " << o.err;
+	ASSERT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 16 * 4);
+	std::ifstream in(log);
+	std::string l;
+	int probes = 0, reads = 0;
+	while (std::getline(in, l)) {
+		std::string name = l.substr(0, l.find('('));
+		reads++;
+		/* Its first page asked of a file opened ahead: one byte. */
+		if (name == "preadv2" &&
+		    l.find("iov_len=1}") == std::string::npos) {
+			probes++;
+			EXPECT_NE(l.find("iov_len=13}"), std::string::npos)
+			    << l;
+		}
+	}
+	EXPECT_EQ(probes, 1);
+	/* Each file took more than two reads. */
+	EXPECT_GT(reads, 16 * 3);
+}
+
 /* The files dropped from the page cache, the program itself starts the
  * look-ahead: files are open ahead, their pages asked for, and still no
  * thread or process is made and the output is that of the cached run. */
@@ -189,10 +249,19 @@ TEST_F(Ahead, ColdRunInOneThread)
 	std::string l;
 	int advised = 0, execs = 0;
 	while (std::getline(in, l)) {
-		EXPECT_EQ(l.find("clone"), std::string::npos) << l;
-		EXPECT_EQ(l.find("fork"), std::string::npos) << l;
-		advised += l.find("fadvise64(") != std::string::npos;
-		execs += l.find("execve(") != std::string::npos;
+		/* "PID name(arguments) = result": only the call's name counts,
+		 * never a word of its arguments (the program's path among
+		 * them). */
+		size_t b = l.find_first_not_of("0123456789 ");
+		size_t e = l.find('(');
+		if (b == std::string::npos || e == std::string::npos || e < b)
+			continue;
+		std::string name = l.substr(b, e - b);
+		EXPECT_TRUE(name != "clone" && name != "clone3" &&
+		            name != "fork" && name != "vfork")
+		    << l;
+		advised += name == "fadvise64";
+		execs += name == "execve";
 	}
 	EXPECT_EQ(execs, 1);
 	EXPECT_GT(advised, 20);

@@ -157,10 +157,13 @@ TEST_F(AllocFail, ReadersGiveTheirLines)
 	for (size_t n = 1; n <= std::size(want); n++) {
 		SCOPED_TRACE(n);
 		long before = live;
+		int handles = open_handles();
 		failat = (long)n;
 		EXPECT_EQ(captured([] { gols("A.GIF"); }), want[n - 1]);
 		EXPECT_EQ(failat, 0) << "the allocation was not made";
 		EXPECT_EQ(live, before);
+		/* The file's handle is closed, the stream's state or not. */
+		EXPECT_EQ(open_handles(), handles);
 	}
 	failat = (long)std::size(want) + 1;
 	EXPECT_EQ(captured([] { gols("A.GIF"); }),
@@ -182,12 +185,14 @@ TEST_F(AllocFail, OpenOfATranslatedPath)
 	for (long n = 1; n <= 3; n++) {
 		SCOPED_TRACE(n);
 		long before = live;
+		int handles = open_handles();
 		failat = n;
 		EXPECT_EQ(captured([] { gols("D\\A.GIF"); }),
 		          n < 3 ? "   D\\A.GIF              : ERROR OPENING FILE\n"
 		                : "         13    8 x    8 @   2 D\\A.GIF\n");
 		EXPECT_EQ(failat == 0, n < 3);
 		EXPECT_EQ(live, before);
+		EXPECT_EQ(open_handles(), handles);
 	}
 }
 

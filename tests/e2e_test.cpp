@@ -71,6 +71,7 @@ class Tavro : public testing::Test
 {
       protected:
 	TempDir t;
+	const char *built = TAVRO_BIN; /* the program the runs take */
 
 	void put(const std::string &name, const Bytes &b)
 	{
@@ -79,7 +80,7 @@ class Tavro : public testing::Test
 	Outcome run(const Args &args, StdoutKind kind = TO_FILE,
 	            bool drop = false)
 	{
-		return run_in(t.path, program(TAVRO_BIN), args, kind, drop);
+		return run_in(t.path, program(built), args, kind, drop);
 	}
 	void expect(const Args &args, const std::string &out, int status = 0,
 	            StdoutKind kind = TO_FILE)
@@ -1823,11 +1824,46 @@ const CheckCase kCheckCases[] = {
     {"a bad code before the file ends",
      cat({kMap, dropped(img(raster(2, codes(2, {4, 1, 7}))), 1)}),
      " IMAGE 1: CODE 7 ABOVE NEXT CODE 6, 1 OF 16 PIXELS"},
+    /* The count is what the data holds up to the fault: the bytes of a
+     * sub-block cut by the end of the file count, and no string past the
+     * image's last pixel does. */
+    {"the file ends after a sub-block's first byte",
+     cat({kMap, img({2, 9, codes(2, {1, 2, 3, 1, 2})[0]})}),
+     " IMAGE 1: FILE ENDS IN ITS DATA, 2 OF 16 PIXELS"},
+    {"the file ends in the sub-block of the last pixel",
+     cat({kMap, dropped(img(literal(16)), 2)}),
+     " IMAGE 1: FILE ENDS IN ITS DATA, 16 OF 16 PIXELS"},
+    {"the last string runs past the image, then the file ends",
+     cat({kMap, dropped(img(raster(2, codes(2, {4, 1, 6, 7})), 5, 1), 1)}),
+     " IMAGE 1: FILE ENDS IN ITS DATA, 5 OF 5 PIXELS"},
+    {"the file ends right behind an image's descriptor",
+     cat({kMap, kWhole, piece(gifgen::idesc, 0, 0, 4, 8, 0)}),
+     " IMAGE 2: FILE ENDS IN ITS DATA, 0 OF 32 PIXELS"},
+    {"the file ends behind a second image's code size",
+     cat({kMap, kWhole, piece(gifgen::idesc, 0, 0, 5, 8, 0), Bytes{2}}),
+     " IMAGE 2: FILE ENDS IN ITS DATA, 0 OF 40 PIXELS"},
+    /* The zero bits that fill the last byte are two codes 0 more. */
+    {"an image of 65535 x 65535 pixels cut",
+     cat({kMap, dropped(img(raster(2, codes(2, {4, 1, 2})), 65535, 65535), 1)}),
+     " IMAGE 1: FILE ENDS IN ITS DATA, 4 OF 4294836225 PIXELS"},
+    {"an image of 65535 x 65535 pixels ended early",
+     cat({kMap, img(raster(2, codes(2, {4, 1, 2, 5})), 65535, 65535), kTerm}),
+     " IMAGE 1: END CODE, 2 OF 4294836225 PIXELS"},
 };
 
-class Check : public Tavro
+/* The tests of -t run the program built on both stream paths: the one
+ * that sees the stream's buffer and the portable one of other hosts,
+ * where every sub-block is read through the reader's own buffer. */
+class Check : public Tavro, public testing::WithParamInterface<const char *>
 {
       protected:
+	void SetUp() override
+	{
+		built = GetParam();
+		if (strcmp(built, TAVRO_PORTABLE_BIN) == 0 &&
+		    getenv("TAVRO_EXE_DIR") != nullptr)
+			GTEST_SKIP() << "a build for another host is portable";
+	}
 	/* The summary line of T.GIF holding b, under -l or not. */
 	static std::string summary(const Bytes &b, bool lng)
 	{
@@ -1848,7 +1884,7 @@ class Check : public Tavro
 /* -t keeps the listing and adds the line of a damaged file; -t -l keeps
  * every line of the walk and adds it before the separator; the status is
  * 1 for a damaged file. Without -t nothing tells of the damage. */
-TEST_F(Check, DamageLines)
+TEST_P(Check, DamageLines)
 {
 	for (const CheckCase &c : kCheckCases) {
 		SCOPED_TRACE(c.what);
@@ -1871,7 +1907,7 @@ TEST_F(Check, DamageLines)
 }
 
 /* A few whole walks, line for line, with the damage line. */
-TEST_F(Check, WalkWithDamage)
+TEST_P(Check, WalkWithDamage)
 {
 	Bytes b = cat({header(64, 48, 0xB3), kMap, kWhole,
 	               piece(gifgen::ext, 254, {5}),
@@ -1897,7 +1933,7 @@ TEST_F(Check, WalkWithDamage)
 /* Only the selected files are checked, in the listing's order; -t -f
  * lists the damaged ones among them and nothing else; not a GIF is not
  * damage, and a GIF89a file is checked under -9 only. */
-TEST_F(Check, SelectionBeforeChecking)
+TEST_P(Check, SelectionBeforeChecking)
 {
 	Bytes whole = cat({header(64, 48, 0xB3), kMap, kWhole, kTerm});
 	Bytes bad = cat({header(64, 48, 0xB3), kMap, img(literal(3)), kTerm});
@@ -1963,7 +1999,7 @@ TEST_F(Check, SelectionBeforeChecking)
 
 /* Every prefix of a whole file is damaged: cut in a map, a descriptor,
  * an extension, image data or before the terminator. */
-TEST_F(Check, EveryCutIsDamaged)
+TEST_P(Check, EveryCutIsDamaged)
 {
 	const Bytes b =
 	    cat({header(64, 48, 0xB3), kMap, img(compressed(16)),
@@ -1983,15 +2019,18 @@ TEST_F(Check, EveryCutIsDamaged)
 }
 
 /* The usage screen and a failed write keep their statuses under -t. */
-TEST_F(Check, StatusesOverDamage)
+TEST_P(Check, StatusesOverDamage)
 {
 	put("B.GIF", cat({header(64, 48, 0xB3), kMap, img(literal(3)), kTerm}));
 	expect({"-t", "-x", "B.GIF"}, kUsage, 3);
 	Outcome o = run_in(
 	    t.path, "/bin/sh",
-	    {"-c", "exec '" + program(TAVRO_BIN) + "' -t B.GIF > /dev/full"});
+	    {"-c", "exec '" + program(built) + "' -t B.GIF > /dev/full"});
 	EXPECT_EQ(o.err, "ERROR WRITING STDOUT\n");
 	EXPECT_EQ(o.status, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, Check,
+                         testing::Values(TAVRO_BIN, TAVRO_PORTABLE_BIN));
 
 } // namespace

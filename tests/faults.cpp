@@ -20,6 +20,10 @@
  *                           (0: none); at exit, say "HANDLE LEFT OPEN" on
  *                           standard error if a handle that dup made and
  *                           no stream took is still open.
+ *   TAVRO_FAULT_COOKIE=N    make the N-th fopencookie fail for want of
+ *                           memory; at exit, say "HANDLE LEFT OPEN" on
+ *                           standard error if a handle that the program
+ *                           opened is still open.
  *   TAVRO_FAULT_GROW=P:Q    append the bytes of the file Q to P once its
  *                           end was sought.
  * And an I/O error (EIO) at a chosen point, each time the file or the
@@ -28,6 +32,10 @@
  *                           then fail;
  *   TAVRO_FAULT_EIODIR=P:N  reading the directory P gives N entries, then
  *                           fails.
+ * And a failure of the system when a directory is opened or a path
+ * looked up, E being EIO or EMFILE:
+ *   TAVRO_FAULT_DIRERR=P:E  every opendir of the directory P fails with E;
+ *   TAVRO_FAULT_STATERR=P:E every stat of P fails with E.
  * P is compared with the path the program opens after both were made
  * absolute and free of links. */
 #include <cerrno>
@@ -174,7 +182,7 @@ gave(int fd, ssize_t r)
 		eioleft -= r;
 }
 
-DIR *eiodir;    /* the open directory of TAVRO_FAULT_EIODIR */
+DIR *eiodir;     /* the open directory of TAVRO_FAULT_EIODIR */
 long eioentries; /* entries it still gives */
 
 int fdopens;   /* fdopen calls so far */
@@ -247,8 +255,58 @@ change()
 		abort();
 }
 
+/* The errno that the fault of the variable name sets for path, or 0. */
+static int
+syserr(const char *name, const char *path)
+{
+	char want[PATH_MAX];
+	const char *e = split(env(name), want, sizeof want);
+	long n;
+
+	if (e == nullptr || !faulted(name, path, &n))
+		return 0;
+	return strcmp(e, "EMFILE") == 0 ? EMFILE : EIO;
+}
+
 static DIR *readdir_at; /* the directory of TAVRO_FAULT_READ, until its first
                     entry */
+
+static bool atstart[1024]; /* the handles open when the program began */
+
+[[gnu::constructor]] static void
+markstart()
+{
+	for (int fd = 0; fd < 1024; fd++)
+		atstart[fd] = fcntl(fd, F_GETFD) != -1;
+}
+
+static void
+checkall()
+{
+	static const char msg[] = "HANDLE LEFT OPEN\n";
+
+	for (int fd = 3; fd < 1024; fd++)
+		if (!atstart[fd] && fcntl(fd, F_GETFD) != -1) {
+			if (write(2, msg, sizeof msg - 1) < 0)
+				abort();
+			return;
+		}
+}
+
+extern "C" FILE *
+fopencookie(void *cookie, const char *mode, cookie_io_functions_t io)
+{
+	static int cookies;
+	const char *n = env("TAVRO_FAULT_COOKIE");
+
+	if (n != nullptr && ++cookies == atoi(n)) {
+		atexit(checkall);
+		errno = ENOMEM;
+		return nullptr;
+	}
+	return next<FILE *(*)(void *, const char *, cookie_io_functions_t)>(
+	    "fopencookie")(cookie, mode, io);
+}
 
 extern "C" DIR *
 opendir(const char *name)
@@ -256,9 +314,15 @@ opendir(const char *name)
 	const char *n = env("TAVRO_FAULT_DIRS");
 	const char *r = env("TAVRO_FAULT_READ");
 
+	int err = syserr("TAVRO_FAULT_DIRERR", name);
+
 	++dirs;
 	if (n != nullptr && dirs == atoi(n))
 		change();
+	if (err != 0) {
+		errno = err;
+		return nullptr;
+	}
 	DIR *d = next<DIR *(*)(const char *)>("opendir")(name);
 	long k;
 	if (d != nullptr && faulted("TAVRO_FAULT_EIODIR", name, &k)) {
@@ -451,4 +515,28 @@ lseek64(int fd, off_t off, int whence)
 
 	afterend(whence);
 	return r;
+}
+
+static int
+dostat(const char *sym, const char *path, struct stat *st)
+{
+	int err = syserr("TAVRO_FAULT_STATERR", path);
+
+	if (err != 0) {
+		errno = err;
+		return -1;
+	}
+	return next<int (*)(const char *, struct stat *)>(sym)(path, st);
+}
+
+extern "C" int
+stat(const char *path, struct stat *st)
+{
+	return dostat("stat", path, st);
+}
+
+extern "C" int
+stat64(const char *path, struct stat64 *st)
+{
+	return dostat("stat64", path, (struct stat *)st);
 }

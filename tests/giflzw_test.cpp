@@ -49,7 +49,9 @@ const LzwCase kLzwCases[] = {
     {"codes after the last pixel", 2, codes(2, {C, 1, 2, 3, 99, 4000}), 2,
      GIF_LZW, 2},
     {"the last code gives more than the image holds", 2, codes(2, {C, 1, 6, 7}),
-     5, GIF_LZW, 6},
+     5, GIF_LZW, 5},
+    /* A clear code first is usual, never required. */
+    {"no clear code first", 2, codes(2, {0, 1, 0, 6, 7, 8, E}), 9, GIF_LZW, 9},
     /* Damage. */
     {"no data", 2, {}, 4, GIFERR_SHORT, 0},
     /* The zero bits that fill the last byte are two codes 0 more. */

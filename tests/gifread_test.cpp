@@ -351,7 +351,7 @@ TEST(GifReadSinBlk, ShortData)
 		FILE *fp = open_sized(b, vb, vbuf);
 		ASSERT_NE(fp, nullptr);
 		uint8_t buf[255];
-		GifSinBlk sb = {-1, buf};
+		GifSinBlk sb = {-1, buf, -1};
 		EXPECT_EQ(GifReadSinBlk(fp, &sb, buf), 0);
 		EXPECT_EQ(sb.len, 200);
 		EXPECT_EQ(sb.data, nullptr);

@@ -814,6 +814,48 @@ TEST_F(Hostile, ReadErrorsOfDirectories)
 	EXPECT_EQ(o.status, 0);
 }
 
+/* A directory that the system could not open or look up (an I/O error,
+ * no handle left) could not be read: a bad target, and status 2. A name
+ * that names nothing stays a bad target of status 0, and a file named as
+ * typed needs no directory opened. */
+TEST_F(Hostile, DirectoryTheSystemCannotOpen)
+{
+	put("D/A.GIF");
+	put("B.GIF");
+	const std::string bad = "BAD TARGET ";
+	for (const char *err : {"EIO", "EMFILE"}) {
+		const std::string dir =
+		    "TAVRO_FAULT_DIRERR=" + t.at("D") + ":" + err;
+		const std::string st =
+		    "TAVRO_FAULT_STATERR=" + t.at("D/A.GIF") + ":" + err;
+		const struct {
+			Args args;
+			std::string fault, out;
+			int status;
+		} cases[] = {
+		    {{"D", "B.GIF"}, dir, bad + "D\n" + line("B.GIF"), 2},
+		    {{"D\\*.GIF"}, dir, bad + "D\\*.GIF\n", 2},
+		    {{"D\\a.gif"}, dir, bad + "D\\a.gif\n", 2},
+		    {{"-f", "D", "B.GIF"}, dir, "B.GIF\n", 2},
+		    {{"-t", "-f", "D"}, dir, "", 2},
+		    {{"D\\A.GIF"}, dir, line("D\\A.GIF"), 0},
+		    {{"D\\A.GIF"}, st, bad + "D\\A.GIF\n", 2},
+		    {{"NONE", "B.GIF\\X", "B.GIF"},
+		     dir,
+		     bad + "NONE\n" + bad + "B.GIF\\X\n" + line("B.GIF"),
+		     0},
+		};
+		for (const auto &c : cases) {
+			SCOPED_TRACE(std::string(err) + " " +
+			             testing::PrintToString(c.args));
+			Outcome o = run_faulted(c.args, {c.fault});
+			EXPECT_EQ(o.out, c.out);
+			EXPECT_EQ(o.err, "");
+			EXPECT_EQ(o.status, c.status);
+		}
+	}
+}
+
 /* A file that cannot be opened gets its line, and the plain listing's
  * status stays 0; under -f, where no line reaches anyone, and under -t,
  * where the file goes unchecked, the status is 2. */
@@ -824,7 +866,8 @@ TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 		put(std::string("D/") + n, whole);
 	const std::string la = "         14    8 x    8 @   2 D\\A.GIF\n",
 	                  lc = "         14    8 x    8 @   2 D\\C.GIF\n",
-	                  lb = "   D\\B.GIF              : ERROR OPENING FILE\n";
+	                  lb =
+	                      "   D\\B.GIF              : ERROR OPENING FILE\n";
 	const struct {
 		Args opts;
 		std::string out;
@@ -847,6 +890,52 @@ TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 		EXPECT_EQ(o.err, "");
 		EXPECT_EQ(o.status, c.status);
 		put("D/B.GIF", whole);
+	}
+}
+
+/* A reading stream that cannot be made gives its file the line of a file
+ * that cannot be opened, closes the file's handle and keeps nothing of
+ * it (the sanitizers' leak check tells), at each file of a run. */
+TEST_F(Hostile, ReadingStreamThatCannotBeMade)
+{
+	Bytes whole = cat(header(8, 8, 0), {';'});
+	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
+		put(n, whole);
+	const char *names[] = {"A.GIF", "B.GIF", "C.GIF"};
+	for (int k = 1; k <= 3; k++) {
+		for (const char *opt : {"-s", "-l"}) {
+			SCOPED_TRACE(std::to_string(k) + " " + opt);
+			std::string want;
+			for (int i = 0; i < 3; i++) {
+				char l[80];
+				if (i == k - 1)
+					snprintf(
+					    l, sizeof l,
+					    "   %-20s : ERROR OPENING FILE\n",
+					    names[i]);
+				else
+					snprintf(l, sizeof l,
+					         opt[1] == 'l'
+					             ? "  -      14    8 x    "
+					               "8 @   2 "
+					               "C1 P1 B0   %s\n"
+					             : "         14    8 x    "
+					               "8 @   2 "
+					               "%s\n",
+					         names[i]);
+				want += l;
+				if (opt[1] == 'l' && i != k - 1)
+					want += "        GIF terminator\n";
+				if (opt[1] == 'l')
+					want += kSep;
+			}
+			Outcome o = run_faulted(
+			    {opt, "A.GIF", "B.GIF", "C.GIF"},
+			    {"TAVRO_FAULT_COOKIE=" + std::to_string(k)});
+			EXPECT_EQ(o.out, want);
+			EXPECT_EQ(o.err, "");
+			EXPECT_EQ(o.status, 0);
+		}
 	}
 }
 
@@ -1113,15 +1202,21 @@ expect_only_reads(const std::string &log, bool f, int *opens)
 		            name == "openat2")
 		    << l;
 		(*opens)++;
+		/* The path is the one quoted argument; the flags stand behind
+		 * it. Words of the path never count as flags. */
+		size_t q = l.find('"', e), q2 = l.rfind('"');
+		ASSERT_NE(q, std::string::npos) << l;
+		std::string path = l.substr(q + 1, q2 - q - 1);
+		std::string flags = l.substr(q2 + 1, l.rfind(" = ") - q2 - 1);
 		/* Not even the discard device is made. */
-		EXPECT_EQ(l.find("O_CREAT"), std::string::npos) << l;
-		EXPECT_EQ(l.find("O_TRUNC"), std::string::npos) << l;
-		bool writes = l.find("O_WRONLY") != std::string::npos ||
-		              l.find("O_RDWR") != std::string::npos;
-		bool null = l.find("\"/dev/null\"") != std::string::npos;
-		EXPECT_TRUE(!writes || (null && f)) << l;
+		EXPECT_EQ(flags.find("O_CREAT"), std::string::npos) << l;
+		EXPECT_EQ(flags.find("O_TRUNC"), std::string::npos) << l;
+		bool writes = flags.find("O_WRONLY") != std::string::npos ||
+		              flags.find("O_RDWR") != std::string::npos;
+		EXPECT_TRUE(!writes || (path == "/dev/null" && f)) << l;
+		const std::string base = path.substr(path.rfind('/') + 1);
 		for (const char *n : kSpecials)
-			EXPECT_EQ(l.find(n), std::string::npos) << l;
+			EXPECT_NE(base, n) << l;
 	}
 }
 
@@ -1274,11 +1369,12 @@ calls_per_file(const std::string &log,
 	return calls;
 }
 
-/* What a file costs, proved by strace: without -l one read of the 13
- * header bytes, a file too short for the header no read at all, under -l
- * reads of the file's measured size and never one past it; the position
- * and the way back to the start cost no call. Per file: open, the seek
- * that measures it, the reads, close. */
+/* What a file costs, proved by strace: one read of the 13 header bytes,
+ * a file too short for the header no read at all, and under -l or -t, for
+ * a GIF that the selection takes only, a read of the rest of its measured
+ * size and never one past it; the position and the way back to the start
+ * cost no call. Per file: open, the seek that measures it, the reads,
+ * close. */
 TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 {
 	if (access(STRACE_BIN, X_OK) != 0)
@@ -1303,7 +1399,9 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 	struct Case {
 		Args args;
 		bool walk;
-	} cases[] = {{{"-s"}, false}, {{"-f"}, false}, {{"-l", "-s"}, true}};
+	} cases[] = {{{"-s"}, false},         {{"-f"}, false},
+	             {{"-l", "-s"}, true},    {{"-t"}, true},
+	             {{"-t", "-cg4"}, false}, {{"-l", "-s", "-wl8"}, false}};
 	TempDir logs;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
@@ -1317,19 +1415,21 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 		                   {"ASAN_OPTIONS=detect_leaks=0"});
 		if (o.status != 0 && o.err.find("ptrace") != std::string::npos)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
-		ASSERT_EQ(o.status, 0) << o.err;
+		/* The walk finds the files damaged. */
+		ASSERT_EQ(o.status, c.walk && c.args[0] == "-t") << o.err;
 		std::map<std::string, std::vector<std::string>> calls =
 		    calls_per_file(log, sizes);
 		for (const auto &f : sizes) {
 			SCOPED_TRACE(f.first);
 			std::string n = std::to_string(f.second);
+			std::string rest = std::to_string(f.second - 13);
 			std::vector<std::string> want = {
 			    "open", "lseek(0, SEEK_END) = " + n};
-			if (f.second >= 13 && !c.walk)
+			if (f.second >= 13)
 				want.push_back("pread64(\"\"..., 13, 0) = 13");
-			else if (f.second >= 13)
-				want.push_back("pread64(\"\"..., " + n +
-				               ", 0) = " + n);
+			if (c.walk && f.first == "A.GIF")
+				want.push_back("pread64(\"\"..., " + rest +
+				               ", 13) = " + rest);
 			want.push_back("close() = 0");
 			EXPECT_EQ(calls[f.first], want);
 		}
@@ -1382,7 +1482,8 @@ TEST_F(Hostile, NamedFileCostsItsFile)
 			if (!traced(l, &tr))
 				continue;
 			dirs = dirs || tr.name == "getdents64" ||
-			       l.find("O_DIRECTORY") != std::string::npos;
+			       (tr.name == "openat" &&
+			        tr.last.find("O_DIRECTORY") != std::string::npos);
 			if (std::find(c.paths.begin(), c.paths.end(),
 			              tr.path) != c.paths.end()) {
 				calls[tr.path].push_back(tr.name);

@@ -373,6 +373,39 @@ TEST(CaseEqualLinks, DanglingLinkSpelledAsTyped)
 	EXPECT_GT(filefirst, 0);
 }
 
+/* A name spelled neither way reaches the first case-equal entry: a
+ * dangling link there is nothing found, never a directory that could not
+ * be read. The names differ from group to group, so that the directory's
+ * order puts the link first in some and the file in others. */
+TEST(CaseEqualLinks, DanglingLinkFirstIsNoReadFailure)
+{
+	TempDir t;
+	int linkfirst = 0, filefirst = 0;
+	for (int g = 0; g < 24; g++) {
+		std::string d = t.at(numbered("D", g));
+		std::string link = numbered("N", g) + ".GIF";
+		std::string file = numbered("n", g) + ".gif";
+		fs::create_directories(d);
+		fs::create_symlink("gone", d + "/" + link);
+		put_file(d + "/" + file, text("file"));
+		bool isfile = dirorder(d).front() == file;
+		(isfile ? filefirst : linkfirst)++;
+		SCOPED_TRACE(g);
+		std::string typed =
+		    dospath(d) + "\\" + numbered("N", g) + ".gIF";
+		dos::ffblk ff;
+		EXPECT_EQ(dos::findfirst(typed.c_str(), &ff, 0),
+		          isfile ? 0 : -1);
+		int rf = -1;
+		List got = takelist(scand(typed.c_str(), &rf));
+		EXPECT_EQ(got, isfile ? List{dospath(d) + "\\" + file}
+		                      : List{"<null>"});
+		EXPECT_EQ(rf, 0);
+	}
+	EXPECT_GT(linkfirst, 0);
+	EXPECT_GT(filefirst, 0);
+}
+
 /* Directories on the way resolve by the same rule: the first equal one in
  * the directory's order, or the one spelled as typed. */
 TEST(CaseEqualDirs, FirstDirectoryOnTheWay)
@@ -425,15 +458,21 @@ TEST(SearchLinks, SpelledAsTypedAndOtherwise)
 	    {"dangle.gif", ""},         {"SELF.GIF", ""},
 	    {"self.gif", ""},
 	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(c.typed);
-		std::string typed = std::string("L\\") + c.typed;
-		bool hit = c.name[0] != '\0';
-		EXPECT_EQ(found(typed), hit ? List{c.name} : List{});
-		EXPECT_EQ(expand(typed), hit ? List{std::string("L\\") + c.name}
-		                             : List{"<null>"});
-		if (hit) {
-			EXPECT_EQ(readvia(typed), "real");
+	/* The directory spelled as it is, and in another case: a name
+	 * typed exactly behind a directory found ignoring case follows its
+	 * link all the same. */
+	for (const char *dir : {"L\\", "l\\"}) {
+		for (const auto &c : cases) {
+			SCOPED_TRACE(std::string(dir) + c.typed);
+			std::string typed = std::string(dir) + c.typed;
+			bool hit = c.name[0] != '\0';
+			EXPECT_EQ(found(typed), hit ? List{c.name} : List{});
+			EXPECT_EQ(expand(typed),
+			          hit ? List{std::string(dir) + c.name}
+			              : List{"<null>"});
+			if (hit) {
+				EXPECT_EQ(readvia(typed), "real");
+			}
 		}
 	}
 	/* The whole directory: the real file and the four links to it, in

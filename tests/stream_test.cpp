@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -118,7 +119,9 @@ TEST(StreamHelpers, BufferedBytesShownInPlace)
 }
 
 /* The host opens a stream for its use with the buffer that use needs:
- * the header's 13 bytes, or the walk's large buffer. */
+ * the header's 13 bytes, or the walk's large buffer, whose first read
+ * still takes the header alone, as the header's verdict decides whether
+ * the walk reads on. */
 TEST(StreamHelpers, OpenedForItsUse)
 {
 	TempDir t;
@@ -137,9 +140,16 @@ TEST(StreamHelpers, OpenedForItsUse)
 		const uint8_t *p = dos::freadptr(fp, &n);
 		if (dos::BUFFERSEEN) {
 			ASSERT_NE(p, nullptr);
+			EXPECT_EQ(n, dos::HEADBUF - 1);
+		}
+		ASSERT_EQ(dos::freadseek(fp, dos::HEADBUF - 1), 0);
+		ASSERT_EQ(dos::getcu(fp), b[dos::HEADBUF]);
+		p = dos::freadptr(fp, &n);
+		if (dos::BUFFERSEEN) {
+			ASSERT_NE(p, nullptr);
 			EXPECT_EQ(n, c.buffered - 1);
 		}
-		ASSERT_EQ(dos::freadseek(fp, b.size() - 2), 0);
+		ASSERT_EQ(dos::freadseek(fp, b.size() - dos::HEADBUF - 2), 0);
 		EXPECT_EQ(dos::getcu(fp), b.back());
 		EXPECT_EQ(dos::getcu(fp), EOF);
 		EXPECT_EQ(fclose(fp), 0);
@@ -271,7 +281,7 @@ TEST(GifReadSinBlk, InPlaceOrCopied)
 	int inplace = 0, copied = 0;
 	for (size_t k = 0; k < counts.size(); k++) {
 		SCOPED_TRACE(k);
-		GifSinBlk sb = {-1, nullptr};
+		GifSinBlk sb = {-1, nullptr, -1};
 		ASSERT_EQ(GifReadSinBlk(s.fp, &sb, buf), 0);
 		ASSERT_EQ(sb.len, (int16_t)counts[k]);
 		ASSERT_NE(sb.data, nullptr);
@@ -311,7 +321,7 @@ TEST(GifReadSinBlk, SteppedOverWithoutABuffer)
 		Stream s(b, bufsize);
 		ASSERT_NE(s.fp, nullptr);
 		for (size_t k = 0; k < counts.size(); k++) {
-			GifSinBlk sb = {-1, nullptr};
+			GifSinBlk sb = {-1, nullptr, -1};
 			ASSERT_EQ(GifReadSinBlk(s.fp, &sb, nullptr), 0) << k;
 			EXPECT_EQ(sb.len, (int16_t)counts[k]) << k;
 			EXPECT_NE(sb.data, nullptr) << k;
@@ -321,8 +331,9 @@ TEST(GifReadSinBlk, SteppedOverWithoutABuffer)
 }
 
 /* A sub-block cut short gives its count with null data, in either mode
- * and wherever the cut falls against the buffer; only a missing count
- * byte is the end, and it leaves the record as it was. */
+ * and wherever the cut falls against the buffer, and when read the bytes
+ * that were there; only a missing count byte is the end, and it leaves
+ * the record as it was. */
 TEST(GifReadSinBlk, CutShort)
 {
 	std::vector<size_t> at;
@@ -340,7 +351,7 @@ TEST(GifReadSinBlk, CutShort)
 				         bufsize);
 				ASSERT_NE(s.fp, nullptr);
 				uint8_t *mine = step ? nullptr : buf;
-				GifSinBlk sb = {-1, nullptr};
+				GifSinBlk sb = {-1, nullptr, -1};
 				ASSERT_EQ(GifReadSinBlk(s.fp, &sb, mine), 0);
 				ASSERT_NE(sb.data, nullptr);
 				if (cut >= at[1]) {
@@ -348,8 +359,15 @@ TEST(GifReadSinBlk, CutShort)
 					          0);
 					EXPECT_EQ(sb.len, 200);
 					EXPECT_EQ(sb.data, nullptr);
+					/* Read, the bytes that were there are
+					 * in the buffer for a decoder. */
+					size_t there = step ? 0 : cut - at[1];
+					ASSERT_EQ(sb.have, (int16_t)there);
+					EXPECT_TRUE(std::equal(
+					    buf, buf + there,
+					    whole.begin() + (long)at[1]));
 				}
-				sb = {-7, buf};
+				sb = {-7, buf, -7};
 				EXPECT_EQ(GifReadSinBlk(s.fp, &sb, mine),
 				          GIFERR_EOF);
 				EXPECT_EQ(sb.len, -7);
@@ -368,7 +386,7 @@ TEST(GifReadSinBlk, EmptySubBlock)
 		for (uint8_t *mine : {buf, (uint8_t *)nullptr}) {
 			Stream s(b, 16);
 			ASSERT_NE(s.fp, nullptr);
-			GifSinBlk sb = {-1, nullptr};
+			GifSinBlk sb = {-1, nullptr, -1};
 			ASSERT_EQ(GifReadSinBlk(s.fp, &sb, mine), 0);
 			EXPECT_EQ(sb.len, 0);
 			EXPECT_NE(sb.data, nullptr);
