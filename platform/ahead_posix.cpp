@@ -175,8 +175,8 @@ aheadread(int fd, char *buf, size_t n, int64_t pos)
 	ssize_t r = ::preadv2(fd, &v, 1, (off_t)pos, RWF_NOWAIT);
 
 	/* Fewer bytes than asked, short of the end the caller measured: the
-	 * cache held the first pages only, as a header read leaves a file. */
-	if (r >= 0 && (size_t)r < n && ah.cap == 0 && !ah.noprobe)
+	 * cache holds the first pages alone, as a header read leaves them. */
+	if (r >= 0 && (size_t)r < n)
 		start(fd);
 	if (r >= 0)
 		return r;

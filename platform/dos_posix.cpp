@@ -456,6 +456,7 @@ ckread(void *cookie, char *buf, size_t n)
 {
 	rdcookie *ck = (rdcookie *)cookie;
 	ssize_t r;
+	int head = 0;
 
 	if (ck->pos >= ck->end)
 		return 0;
@@ -467,13 +468,17 @@ ckread(void *cookie, char *buf, size_t n)
 		if (n > ck->head)
 			n = ck->head;
 		ck->head = 0;
+		head = 1;
 	}
 	/* The first read may ask the page cache alone, to tell whether the
-	 * files ahead are worth opening ahead. */
+	 * files ahead are worth opening ahead. A walk's header found there,
+	 * its next read asks too, for what lies past the header: a file
+	 * refused by its header is read no further all the same. */
 	if (ck->probe) {
 		ck->probe = 0;
 		if (ck->bypos &&
 		    (r = aheadread(ck->fd, buf, n, ck->pos)) >= 0) {
+			ck->probe = head && (size_t)r == n;
 			ck->pos += r;
 			return r;
 		}

@@ -45,7 +45,9 @@ void keptend();
  * being opened should read first with aheadread. aheadread: a read at pos
  * that takes only what the page cache holds; -1 when the bytes are not
  * there (which starts the look-ahead) or the host cannot tell, after
- * which the caller reads as usual. */
+ * which the caller reads as usual. n must not pass the end the caller
+ * measured: fewer bytes than n, the cache holding only the first ones,
+ * start the look-ahead too. */
 int aheadtake(const char *path);
 int aheadprobe();
 long aheadread(int fd, char *buf, size_t n, int64_t pos);
