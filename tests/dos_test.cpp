@@ -1146,11 +1146,13 @@ TEST_F(Ahead, HandlesRunningOut)
  * Files whose header alone is read ask a page each, and are held up to
  * the handles' bound whatever their size. Files of 40 MiB whose last page
  * alone is written: the kernel fills the hole before it with zeros, and
- * only that page is read from the disk. */
+ * only that page is read from the disk. Two such files fill the bound; a
+ * file whose last page the kernel read before it was checked counts as
+ * cached and is asked nothing, so one or two more may be held. */
 TEST_F(Ahead, WalkedFilesBoundedInBytes)
 {
 	std::vector<std::string> v;
-	for (int i = 0; i < 6; i++) {
+	for (int i = 0; i < 10; i++) {
 		v.push_back(t.at(nth((size_t)i)));
 		put_file(v.back());
 		int fd = open(v.back().c_str(), O_WRONLY);
@@ -1169,8 +1171,8 @@ TEST_F(Ahead, WalkedFilesBoundedInBytes)
 	/* The first file is taken whatever the bound; more only while the
 	 * bytes asked stay below it. */
 	EXPECT_GE(held, 1u);
-	EXPECT_LE(held, 2u);
-	size_t next = held;
+	EXPECT_LE(held, 4u);
+	size_t next = held, most = 0;
 	for (size_t i = 0; i < v.size(); i++) {
 		SCOPED_TRACE(i);
 		FILE *fp = dos::fopenrd(v[i].c_str(), dos::RDWALK);
@@ -1183,9 +1185,13 @@ TEST_F(Ahead, WalkedFilesBoundedInBytes)
 		while (next < v.size() &&
 		       dos::willread(v[next].c_str(), dos::RDWALK))
 			next++;
-		/* A turn frees its share: as many files are held again. */
-		EXPECT_EQ(next - (i + 1), std::min(held, v.size() - (i + 1)));
+		/* A turn frees its share: files are held again. */
+		EXPECT_GE(next - (i + 1),
+		          std::min<size_t>(1, v.size() - i - 1));
+		EXPECT_LE(next - (i + 1), 4u);
+		most = std::max(most, next - (i + 1));
 	}
+	EXPECT_GE(most, 2u);
 	dos::aheadend();
 	for (const std::string &f : v)
 		evict(f);
