@@ -394,7 +394,8 @@ TEST_F(Tavro, ErrorOpeningFile)
 	EXPECT_EQ(o.status, 0);
 	/* Under -f the list is short and under -t the file unchecked: the
 	 * status says so. */
-	o = run_in(t.path, u.prog, {"-f", "LOCKED.GIF", "A.GIF"}, TO_FILE, true);
+	o = run_in(t.path, u.prog, {"-f", "LOCKED.GIF", "A.GIF"}, TO_FILE,
+	           true);
 	EXPECT_EQ(o.out, "A.GIF\n");
 	EXPECT_EQ(o.status, 2);
 	o = run_in(t.path, u.prog, {"-t", "-f", "LOCKED.GIF"}, TO_FILE, true);

@@ -1481,9 +1481,10 @@ TEST_F(Hostile, NamedFileCostsItsFile)
 		while (std::getline(in, l)) {
 			if (!traced(l, &tr))
 				continue;
-			dirs = dirs || tr.name == "getdents64" ||
-			       (tr.name == "openat" &&
-			        tr.last.find("O_DIRECTORY") != std::string::npos);
+			dirs =
+			    dirs || tr.name == "getdents64" ||
+			    (tr.name == "openat" &&
+			     tr.last.find("O_DIRECTORY") != std::string::npos);
 			if (std::find(c.paths.begin(), c.paths.end(),
 			              tr.path) != c.paths.end()) {
 				calls[tr.path].push_back(tr.name);
