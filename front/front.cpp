@@ -612,14 +612,26 @@ rjust(char *p, int64_t v, int width)
 	return p;
 }
 
+/* A listed file's path, where the paths go. The line end goes through
+ * the host's putcu, which leaves it in the buffer (see dosio.h). */
+static void
+putpath(const char *path)
+{
+	fputs(path, fnout);
+	dos::putcu('\n', fnout);
+}
+
 /* The summary line up to the path, as " %c%c%8lld %4u x %4u @ %3d "
  * prints it, made by hand and written in one call: on a directory of
- * small files the formatting is most of the program's own time. */
+ * small files the formatting is most of the program's own time. With
+ * path, which then goes to standard output, the path and the end of the
+ * line come in the same call where they fit. */
 static void
 summary(char gcm, char mark, int64_t size, uint16_t width, uint16_t height,
-        int16_t colors)
+        int16_t colors, const char *path)
 {
-	char line[64], *p = line;
+	char line[320], *p = line;
+	size_t n;
 
 	*p++ = ' ';
 	*p++ = gcm;
@@ -632,16 +644,16 @@ summary(char gcm, char mark, int64_t size, uint16_t width, uint16_t height,
 	memcpy(p, " @ ", 3);
 	p = rjust(p + 3, colors, 3);
 	*p++ = ' ';
+	if (path != nullptr &&
+	    (n = strlen(path)) < (size_t)(line + sizeof line - p)) {
+		memcpy(p, path, n);
+		p += n;
+		*p++ = '\n';
+		path = nullptr;
+	}
 	fwrite(line, 1, (size_t)(p - line), stdout);
-}
-
-/* A listed file's path, where the paths go. The line end goes through
- * the host's putcu, which leaves it in the buffer (see dosio.h). */
-static void
-putpath(const char *path)
-{
-	fputs(path, fnout);
-	dos::putcu('\n', fnout);
+	if (path != nullptr)
+		putpath(path);
 }
 
 /* The header of the file open on fp, of size bytes, into sd: its kind
@@ -713,7 +725,7 @@ report(FILE *fp, const char *path)
 	int64_t size;
 	int16_t colors;
 	char mark;
-	int r;
+	int r, whole;
 
 	if (dos::fseek(fp, 0, SEEK_END) != 0 || (size = dos::ftell(fp)) < 0 ||
 	    dos::fseek(fp, 0, SEEK_SET) != 0) {
@@ -744,12 +756,15 @@ report(FILE *fp, const char *path)
 		mark = '9';
 	else
 		mark = r == GIFERR_RESBIT ? 'B' : '-';
-	summary(sd.gcmflag ? 'G' : ' ', mark, size, sd.width, sd.height,
-	        colors);
+	/* Without -l the path ends the summary line, in the same call where
+	 * the paths go to standard output. */
+	whole = !(flags & LONGFLAG) && fnout == stdout;
+	summary(sd.gcmflag ? 'G' : ' ', mark, size, sd.width, sd.height, colors,
+	        whole ? path : nullptr);
 	if (flags & LONGFLAG)
 		printf("C%1d P%1d B%-3d ", sd.colres, sd.pixbits, sd.bgcolor);
 	/* Under -t -f the path waits for the verdict. */
-	if (!(flags & TESTFLAG) || fnout == stdout)
+	if (!whole && (!(flags & TESTFLAG) || fnout == stdout))
 		putpath(path);
 	if (flags & TESTFLAG)
 		checkfile(fp, path, &sd, colors, size);
@@ -762,13 +777,19 @@ report(FILE *fp, const char *path)
  * layer sizes the stream's buffer for either. */
 static_assert(dos::HEADBUF == (size_t)HEADSIZE);
 
+/* What a file is opened for: the walk under -l and -t, else the header. */
+static dos::rduse
+use()
+{
+	return (flags & (LONGFLAG | TESTFLAG)) ? dos::RDWALK : dos::RDHEAD;
+}
+
 void
 gols(const char *path)
 {
 	FILE *fp;
 
-	fp = dos::fopenrd(path,
-	                  (flags & (LONGFLAG | TESTFLAG)) ? dos::RDWALK : dos::RDHEAD);
+	fp = dos::fopenrd(path, use());
 	if (fp == nullptr) {
 		unopened(path, "ERROR OPENING FILE");
 		return;
@@ -787,7 +808,8 @@ listall(char **list)
 		 * yet, for it to open ahead while it takes them. */
 		if (next <= k)
 			next = k + 1;
-		while (list[next] != nullptr && dos::willread(list[next]))
+		while (list[next] != nullptr &&
+		       dos::willread(list[next], use()))
 			next++;
 		gols(list[k]);
 		if (flags & LONGFLAG)
@@ -847,6 +869,8 @@ listflat(const char *target)
 	int rf;
 
 	if ((list = scand(target, &rf)) == nullptr) {
+		/* What the search left open goes, as at the end of a list. */
+		dos::aheadend();
 		badtarget(target, rf);
 		return;
 	}
@@ -975,6 +999,7 @@ listtree(const char *target, int current)
 	if (r != 0) {
 		/* The current directory is no tree only where it cannot be
 		 * opened, and memory may run out: no list either way. */
+		dos::aheadend();
 		if (current)
 			nocurdir();
 		badtarget(target, 0);

@@ -9,7 +9,7 @@
 namespace dos
 {
 
-const unsigned PROBEEVERY = 16;
+const int CACHEEMPTY = 0;
 
 long
 cacheread(int fd, void *buf, size_t n, int64_t pos)

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: ISC
 /* Tests of the look-ahead in the process, through the host layer. This
  * file is built twice. With AHEAD_PAGEMISSING, into a build of the host
- * layer whose page cache holds nothing (pagemissing.cpp), the table of
- * files opened ahead (AheadTable): the first reading stream finds its page
- * missing and starts the look-ahead, which never rests; each case runs in
- * a child process of its own, so that each starts it afresh, with the
- * handles of its own moment. Without, on the host's page cache, how the
- * look-ahead starts (AheadIdle). */
+ * layer whose page cache holds nothing and is known to (pagemissing.cpp),
+ * the table of files opened ahead (AheadTable): the look-ahead is at work
+ * from the first hint and never rests, and each case runs in a child
+ * process of its own, so that each starts it afresh, with the handles of
+ * its own moment. Without, on the host's page cache, how the look-ahead
+ * starts (AheadIdle). */
 #include "dos.h"
 
 #include <gtest/gtest.h>
@@ -59,30 +59,6 @@ class AheadFiles : public testing::Test
 		ASSERT_EQ(waitpid(pid, &st, 0), pid);
 		EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
 		    << "the child's failures are above";
-	}
-	/* Starts the look-ahead: the first reading stream asks the page
-	 * cache, which holds nothing, and goes to work with the handles left
-	 * while that stream is open, as in a run. The stream, open; null when
-	 * it could not be opened. */
-	FILE *begin()
-	{
-		put_file(t.at("FIRST"), text("first"));
-		FILE *fp = dos::fopenrd(t.at("FIRST").c_str(), dos::RDWALK);
-		EXPECT_NE(fp, nullptr);
-		/* Measured first, as the front end does: only a measured
-		 * stream asks. */
-		if (fp != nullptr) {
-			dos::fseek(fp, 0, SEEK_END);
-			dos::fseek(fp, 0, SEEK_SET);
-			EXPECT_EQ(getc(fp), 'f');
-		}
-		return fp;
-	}
-	/* The look-ahead started, nothing left open. */
-	void start()
-	{
-		if (FILE *fp = begin())
-			fclose(fp);
 	}
 	/* The name of the i-th file, N0.GIF, N1.GIF ... */
 	static std::string nth(size_t i)
@@ -138,7 +114,6 @@ TEST_F(AheadTable, TurnTakesTheHandleKept)
 	fresh([&] {
 		std::vector<std::string> v = files(4);
 		int before = open_handles();
-		start();
 		EXPECT_EQ(hint(v, 0), v.size());
 		EXPECT_EQ(open_handles(), before + 4);
 		ASSERT_EQ(unlink(v[1].c_str()), 0);
@@ -170,7 +145,6 @@ TEST_F(AheadTable, TakenWhateverTheFormOfThePath)
 		const std::vector<std::string> v = {t.path + "/SUB//A.GIF",
 		                                    t.path + "\\SUB\\B.GIF",
 		                                    t.path + "/sub/C.GIF"};
-		start();
 		int before = open_handles();
 		EXPECT_EQ(hint(v, 0), v.size());
 		EXPECT_EQ(open_handles(), before + 3);
@@ -196,7 +170,6 @@ TEST_F(AheadTable, KeepsRegularFilesOnly)
 		    v[0], t.at("FIFO.GIF"), t.at("DIR.GIF"), t.at("GONE.GIF"), v[1],
 		    v[2]};
 		int before = open_handles();
-		start();
 		EXPECT_EQ(hint(list, 0), list.size());
 		EXPECT_EQ(open_handles(), before + 3);
 		EXPECT_EQ(turn(list[0]), "N0.GIF");
@@ -227,8 +200,6 @@ TEST_F(AheadTable, BoundedByTheHandlesLeft)
 		fresh([&] {
 			struct rlimit rl = {limit, saved.rlim_max};
 			ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
-			/* The first stream counts among the handles taken. */
-			FILE *first = begin();
 			int before = open_handles();
 			size_t held = hint(v, 0);
 			EXPECT_EQ(open_handles(), before + (int)held);
@@ -238,8 +209,6 @@ TEST_F(AheadTable, BoundedByTheHandlesLeft)
 				EXPECT_EQ(turn(v[i]), nth(i));
 			dos::aheadend();
 			EXPECT_EQ(open_handles(), before);
-			if (first != nullptr)
-				fclose(first);
 		});
 	}
 }
@@ -255,7 +224,6 @@ TEST_F(AheadTable, HandlesRunningOut)
 		int fd;
 		struct rlimit rl = {128, saved.rlim_max};
 		ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
-		start();
 		/* Leave 20 handles, then ask for 32 files ahead. */
 		while ((fd = open("/dev/null", O_RDONLY)) >= 0)
 			filler.push_back(fd);
@@ -279,6 +247,70 @@ TEST_F(AheadTable, HandlesRunningOut)
 		EXPECT_EQ(open_handles(), before);
 		for (int h : filler)
 			close(h);
+	});
+}
+
+/* Files to be walked are asked for whole, and no more bytes are asked
+ * ahead than the bound (64 MiB, less where memory is short): the hints
+ * stop while the files held fill it, and go on as files have their turn.
+ * Files whose header alone is read ask a page each, and are held up to
+ * the handles' bound whatever their size. Files of 40 MiB whose last page
+ * alone is written: the kernel fills the hole before it with zeros, and
+ * only that page is read from the disk. Two such files fill the bound; a
+ * file whose last page the kernel read before it was checked counts as
+ * cached and is asked nothing, so one or two more may be held. */
+TEST_F(AheadTable, WalkedFilesBoundedInBytes)
+{
+	std::vector<std::string> v;
+	for (int i = 0; i < 10; i++) {
+		v.push_back(t.at(nth((size_t)i)));
+		put_file(v.back());
+		int fd = open(v.back().c_str(), O_WRONLY);
+		std::string page(4096, 'x');
+		ASSERT_EQ(
+		    pwrite(fd, page.data(), page.size(), (40 << 20) - 4096),
+		    4096);
+		close(fd);
+		if (!evict(v.back()))
+			GTEST_SKIP() << "the page cache cannot be dropped here";
+	}
+	fresh([&] {
+		size_t held = 0;
+		while (held < v.size() && dos::willread(v[held].c_str(), dos::RDWALK))
+			held++;
+		/* The first file is taken whatever the bound; more only while the
+		 * bytes asked stay below it. */
+		EXPECT_GE(held, 1u);
+		EXPECT_LE(held, 4u);
+		size_t next = held, most = 0;
+		for (size_t i = 0; i < v.size(); i++) {
+			SCOPED_TRACE(i);
+			FILE *fp = dos::fopenrd(v[i].c_str(), dos::RDWALK);
+			ASSERT_NE(fp, nullptr);
+			ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
+			EXPECT_EQ(dos::ftell(fp), 40 << 20);
+			fclose(fp);
+			if (next < i + 1)
+				next = i + 1;
+			while (next < v.size() &&
+			       dos::willread(v[next].c_str(), dos::RDWALK))
+				next++;
+			/* A turn frees its share: files are held again. */
+			EXPECT_GE(next - (i + 1),
+			          std::min<size_t>(1, v.size() - i - 1));
+			EXPECT_LE(next - (i + 1), 4u);
+			most = std::max(most, next - (i + 1));
+		}
+		EXPECT_GE(most, 2u);
+		dos::aheadend();
+	});
+	fresh([&] {
+		for (const std::string &f : v)
+			evict(f);
+		size_t held = 0;
+		while (held < v.size() && dos::willread(v[held].c_str(), dos::RDHEAD))
+			held++;
+		EXPECT_EQ(held, v.size());
 	});
 }
 

@@ -242,25 +242,32 @@ TEST_F(DosSearch, ExactSpellingWins)
 	EXPECT_STREQ(ff.ff_name, "PIC.GIF");
 }
 
+/* A search's directory stays open once the search is done, for the names
+ * it gave to open in it, until the next search takes its place or the
+ * list ends: never more than one, whatever the searches. */
 TEST_F(DosSearch, RecordReleasesItsSearch)
 {
+	dos::aheadend();
 	int before = open_fds();
 	{
 		dos::ffblk ff;
 		ASSERT_EQ(dos::findfirst((p + "\\*.*").c_str(), &ff, 0), 0);
 		EXPECT_EQ(open_fds(), before + 1);
-		/* Reuse releases the first search. */
+		/* Reuse ends the first search, whose directory stays. */
 		ASSERT_EQ(dos::findfirst((p + "\\*.*").c_str(), &ff, 0), 0);
-		EXPECT_EQ(open_fds(), before + 1);
+		EXPECT_EQ(open_fds(), before + 2);
 		while (dos::findnext(&ff) == 0)
 			;
 		EXPECT_EQ(dos::findnext(&ff), -1);
 	}
-	EXPECT_EQ(open_fds(), before);
-	{
+	EXPECT_EQ(open_fds(), before + 1);
+	for (int i = 0; i < 3; i++) {
 		dos::ffblk ff;
 		ASSERT_EQ(dos::findfirst((p + "\\*.*").c_str(), &ff, 0), 0);
+		EXPECT_EQ(open_fds(), before + 2);
 	}
+	EXPECT_EQ(open_fds(), before + 1);
+	dos::aheadend();
 	EXPECT_EQ(open_fds(), before);
 }
 
@@ -304,6 +311,54 @@ TEST_F(DosSearch, NamesDosCannotName)
 		EXPECT_EQ(found(p + "\\" + lower), V{});
 	}
 	EXPECT_EQ(found(p + "\\\xc3\xa9.gif"), V{"\xc3\xa9.GIF"});
+}
+
+/* A name the search gave opens in the directory that was searched, as it
+ * was when searched: replaced since by another directory of that name, the
+ * path still opens the file of the first, until the list ends. A path not
+ * of that directory, or a name not there as spelled, opens by its path. */
+TEST_F(DosSearch, NamesOpenInTheDirectorySearched)
+{
+	fs::create_directory(t.at("D"));
+	fs::create_directory(t.at("D/SUB"));
+	put_file(t.at("D/A.GIF"), text("first A"));
+	put_file(t.at("D/SUB/S.GIF"), text("first S"));
+	const std::string d = t.path + "/D/";
+	{
+		dos::ffblk ff;
+		ASSERT_EQ(dos::findfirst((d + "*.*").c_str(), &ff, 0), 0);
+	}
+	fs::rename(t.at("D"), t.at("OLD"));
+	fs::create_directory(t.at("D"));
+	fs::create_directory(t.at("D/SUB"));
+	put_file(t.at("D/A.GIF"), text("second A"));
+	put_file(t.at("D/a.gif"), text("second a"));
+	put_file(t.at("D/SUB/S.GIF"), text("second S"));
+	put_file(t.at("D/B.GIF"), text("second B"));
+	auto read = [](const std::string &path) {
+		FILE *fp = dos::fopenrd(path.c_str(), dos::RDWALK);
+		if (fp == nullptr)
+			return std::string("<none>");
+		std::string s = contents(fp);
+		fclose(fp);
+		return s;
+	};
+	EXPECT_EQ(read(d + "A.GIF"), "first A");
+	/* The same directory written another way is another path. */
+	EXPECT_EQ(read(t.path + "//D/A.GIF"), "second A");
+	EXPECT_EQ(read(d + "SUB/S.GIF"), "second S");
+	EXPECT_EQ(read(d + "a.gif"), "second a");
+	/* Not in the directory searched: found as the path finds it. */
+	EXPECT_EQ(read(d + "B.GIF"), "second B");
+	/* Writing never goes through the directory kept. */
+	FILE *scratch = tmpfile();
+	ASSERT_NE(scratch, nullptr);
+	FILE *w = dos::freopen((d + "A.GIF").c_str(), "rb+", scratch);
+	ASSERT_NE(w, nullptr);
+	EXPECT_EQ(contents(w), "second A");
+	fclose(w);
+	dos::aheadend();
+	EXPECT_EQ(read(d + "A.GIF"), "second A");
 }
 
 TEST_F(DosSearch, FopenResolvesCase)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
 /* Linked in place of platform/pagecache_posix.cpp: a page cache that holds
- * nothing, asked by every reading stream, so that the look-ahead goes to
- * work at the first file and never rests. */
+ * nothing, and is known to, so that the look-ahead is at work from the
+ * first hint and never rests, as on a disk whose files are none in the
+ * page cache. */
 #include "host.h"
 
 #include <cerrno>
@@ -9,7 +10,7 @@
 namespace dos
 {
 
-const unsigned PROBEEVERY = 1;
+const int CACHEEMPTY = 1;
 
 long
 cacheread(int, void *, size_t, int64_t)
