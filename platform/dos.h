@@ -1,8 +1,45 @@
 // SPDX-License-Identifier: ISC
-/* dos.h: the DOS runtime services TAVRO is written against. One header for
- * every host; each host has its own variant of the layer behind it
- * (dos_posix.cpp, dos_win.cpp; common.cpp holds what they share). This is
- * the only module that knows the host.
+/* dos.h: the DOS runtime services TAVRO is written against, and the host
+ * rules behind them. One header for every host, the only module that knows
+ * the host. Nothing here prints.
+ *
+ * What is where:
+ * - dos.h, this contract; dosio.h, the stream helpers of the GIF readers,
+ *   inline; host.h, what the variants share, private to the layer.
+ * - common.cpp: the path split, the find record and the free-space counts,
+ *   the same for every host.
+ * - dos_posix.cpp and dos_win.cpp: each host's search, streams and device
+ *   queries. ahead_posix.cpp: the POSIX look-ahead. pagecache_posix.cpp:
+ *   the one question the look-ahead asks the page cache, alone in its file
+ *   so that a test build links its own answer in its place.
+ *
+ * State the layer keeps between calls, besides what the caller's records
+ * hold (a find record owns its search in progress):
+ * - POSIX, dos_posix.cpp: the directory the latest search that listed one
+ *   left open, in which the names it gave are opened (below).
+ * - POSIX, ahead_posix.cpp: the look-ahead's table of files opened ahead,
+ *   and whether it is at work or resting.
+ * aheadend closes both; the Windows variant keeps neither.
+ *
+ * The read path, in one place (the README and the code point here):
+ * - The front end opens a file to be listed with fopenrd, naming what the
+ *   stream is for: the header alone (RDHEAD), whose 13-byte buffer means
+ *   no read goes past it, or the walk (RDWALK), whose large buffer keeps
+ *   the reads few; it sets no buffer itself, measures the stream with a
+ *   seek to its end, and reads no byte past that end.
+ * - The walk begins with the header, whose verdict decides whether the
+ *   file is read further: where the host can (POSIX), its first read takes
+ *   the header alone.
+ * - Before its turn a file may be named with willread, so that the host
+ *   opens it ahead and has the kernel read it (the POSIX look-ahead); its
+ *   open by fopenrd then takes the handle opened ahead.
+ * - The GIF readers (gifread/) read only through the four stream helpers
+ *   of dosio.h (getcu, freadu, freadptr, freadseek), on any stream opened
+ *   for reading. They take no lock (the program has one thread). On the
+ *   GNU C library freadptr shows the buffered bytes in place and freadseek
+ *   steps over bytes without copying them; everywhere else, the Windows
+ *   build included, the portable path shows nothing and reads, and the
+ *   readers give the same results on both.
  *
  * The interface, the same on every host:
  * - Paths: '\' and '/' both separate components, a run of separators counts
@@ -35,27 +72,12 @@
  *   with a blank is still returned.
  * - "nul", in any case and as the whole path, names the discard device
  *   where a stream is reopened on it (freopen, as -f does with standard
- *   output) or opened for writing; it is opened, never created or
- *   truncated. A stream opened for reading on "nul" reads the file of that
- *   name, as any name the directory search returned.
+ *   output); it is opened, never created or truncated. A stream opened
+ *   for reading on "nul" reads the file of that name, as any name the
+ *   directory search returned.
  * - A stream opened for reading is read as the seek to its end measured
  *   it: bytes past that offset are the end of the stream, so a file that
  *   grows while it is read never shows more than its measured size.
- * - The read path, in one place. A file to be listed is opened with
- *   fopenrd, which says what the stream is for: the header alone, whose
- *   13-byte buffer means no read goes past it, or the walk, whose large
- *   buffer keeps the reads few. The front end sets no buffer itself.
- *   The walk begins with the header, whose verdict decides whether the
- *   file is read further: where the host can (POSIX), its first read
- *   takes the header alone.
- * - What gifread/ may use of this layer: the four stream helpers of
- *   dosio.h and nothing else (getcu, freadu, freadptr, freadseek), on any
- *   stream opened for reading. They take no lock (the program has one
- *   thread). Where the C library is known (the GNU one) freadptr shows the
- *   buffered bytes in place and freadseek steps over bytes without
- *   copying them; everywhere else, the Windows build included, the
- *   portable path shows nothing and reads, and the readers give the same
- *   results on both.
  * - A search whose last component holds wildcards lists every ordinary
  *   file of its directory: the host matches no pattern, so that no host's
  *   own matching decides which names the listing sees.
@@ -73,7 +95,6 @@
  *   a listing to a file, a pipe or a device that is no terminal, the
  *   discard device included, costs a system call a block, not one a line
  *   or a character.
- * Nothing here prints, and nothing keeps state outside its arguments.
  *
  * The POSIX variant:
  * - SEPARATOR is '/'.
@@ -129,6 +150,8 @@
  *   asked for the files held ahead stay within 64 MiB and a sixteenth of
  *   the memory the host reports available, a file's first page beyond;
  *   while they fill that bound, no walk's hint is taken but the first.
+ *   The question whether a page is cached is a read that does not wait
+ *   (preadv2 with RWF_NOWAIT), the host's only one.
  *   A file to be walked whose last byte is cached counts as cached. Only
  *   regular files are kept, at most 32, and never more than the handles
  *   the process may still open less 16. The open of such a file for
@@ -177,8 +200,6 @@
  *   the runtime gives a stream on a file; without it, output to NUL or to
  *   another device is written a character at a time. The console keeps
  *   the runtime's own rule, and shows each character as it is written.
- *   Under Wine the runtime's putc also writes a buffered stream out at a
- *   newline, which the front end's putcu (dosio.h) does not.
  */
 #ifndef DOS_H
 #define DOS_H
@@ -294,11 +315,6 @@ int findnext(ffblk *ff);
  * bits above. */
 int fnsplit(const char *path, char *drive, char *dir, char *name, char *ext);
 
-/* Opens the file at a DOS path. A stream for reading never blocks on a
- * FIFO or device: its open and its reads return at once; a seek to its
- * end sets where its reads stop. Null on failure. */
-FILE *fopen(const char *path, const char *mode);
-
 /* What a stream opened with fopenrd is for, which sets its buffer. */
 enum rduse {
 	RDHEAD, /* the signature and screen descriptor only: a buffer of
@@ -310,9 +326,11 @@ enum rduse {
 constexpr size_t HEADBUF = 13;
 constexpr size_t WALKBUF = 262144;
 
-/* Opens the file at a DOS path for reading, as fopen with "rb" does, with
- * the stream's buffer already set for use; the buffer is the stream's
- * own and goes with its fclose. Null on failure. */
+/* Opens the file at a DOS path for reading, with the stream's buffer
+ * already set for use; the buffer is the stream's own and goes with its
+ * fclose. The stream never blocks on a FIFO or device: its open and its
+ * reads return at once; a seek to its end sets where its reads stop.
+ * Null on failure. */
 FILE *fopenrd(const char *path, rduse use);
 
 /* Hint: the file at path will be opened for reading with fopenrd for use,

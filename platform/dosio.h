@@ -19,7 +19,8 @@
  * storage and drops them. Callers work on both paths: they take what
  * freadptr shows when it shows enough, and read with freadu otherwise.
  * Defining DOSIO_PORTABLE before including this header selects the
- * portable path on any host, which is how the tests run it here too. */
+ * portable path on any host, which is how the tests run it here too. The
+ * read path as a whole is described in dos.h. */
 #ifndef DOSIO_H
 #define DOSIO_H
 
