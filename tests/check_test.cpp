@@ -436,6 +436,8 @@ TEST_P(Check, StatusesOverDamage)
 {
 	put("B.GIF", cat({header(64, 48, 0xB3), kMap, img(literal(3)), kTerm}));
 	expect({"-t", "-x", "B.GIF"}, kUsage, 3);
+	SKIP_WRAPPED("a full device through a POSIX shell, which cannot run a "
+	             "build for another host");
 	Outcome o = run_in(
 	    t.path, "/bin/sh",
 	    {"-c", "exec '" + program(built) + "' -t B.GIF > /dev/full"});

@@ -277,6 +277,7 @@ TEST_F(Tavro, FrontEndWritesOnlyPaths)
 
 TEST_F(Tavro, FrontEndOnATerminal)
 {
+	SKIP_WRAPPED("a console of Wine's own drawing");
 	put("A.GIF", header(320, 200, 0xB3));
 	/* The terminal turns each line end into a carriage return and a
 	 * line feed. */
@@ -387,6 +388,7 @@ TEST_F(Tavro, ErrorReadingCurrentDirectory)
 
 TEST_F(Tavro, ErrorOpeningFile)
 {
+	SKIP_WRAPPED("POSIX permissions");
 	Unprivileged u(TAVRO_BIN);
 	if (u.prog.empty())
 		GTEST_SKIP() << "the program cannot run unprivileged here";
@@ -493,6 +495,7 @@ TEST_F(Tavro, TargetsResolveIgnoringCase)
 
 TEST_F(Tavro, DriveCIsTheHostRoot)
 {
+	SKIP_WRAPPED("drive C: as the host's root is the POSIX host's rule");
 	put("A.GIF", header(320, 200, 0xB3));
 	put("PICS/SUB/DEEP.GIF", header(64, 64, 0x00));
 	expect({"C:" + t.path + "\\PICS\\SUB", "c:" + t.path + "/pics/sub/*.*"},

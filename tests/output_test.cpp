@@ -121,6 +121,7 @@ TEST_F(Hostile, OutputThatCannotBeWritten)
 
 TEST_F(Hostile, ClosedPipeEndsQuietly)
 {
+	SKIP_WRAPPED("a closed pipe's SIGPIPE, which is POSIX's");
 	put("A.GIF");
 	for (const Args &a : {Args{"A.GIF"}, Args{"-f", "A.GIF"}}) {
 		SCOPED_TRACE(testing::PrintToString(a));

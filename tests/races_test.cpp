@@ -9,6 +9,7 @@ namespace
 
 TEST_F(Hostile, FileShrinksAfterItsSizeWasTaken)
 {
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
 	Bytes b = header(8, 8, 0x80);
 	gifgen::colmap(b, 2);
 	gifgen::idesc(b, 0, 0, 8, 8, 0);
@@ -31,6 +32,7 @@ TEST_F(Hostile, FileShrinksAfterItsSizeWasTaken)
  * line, the walk and the extra count agree. */
 TEST_F(Hostile, FileGrowsAfterItsSizeWasTaken)
 {
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
 	Bytes img = header(8, 8, 0x80);
 	gifgen::colmap(img, 2);
 	gifgen::idesc(img, 0, 0, 8, 8, 0);
@@ -95,6 +97,7 @@ TEST_F(Hostile, FileGrowsAfterItsSizeWasTaken)
  * header is whole by the time it would be read. */
 TEST_F(Hostile, FileTooShortWhenMeasured)
 {
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
 	Bytes h = header(8, 8, 0);
 	put("A.GIF", Bytes(h.begin(), h.begin() + 10));
 	put("ADD", Bytes(h.begin() + 10, h.end()));
@@ -165,6 +168,7 @@ TEST_F(Hostile, DirectoryChangesWhileItIsRead)
  * first being the look at the target. */
 TEST_F(Hostile, FileArrivesAfterTheTargetWasLookedAt)
 {
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
 	put("TOP.GIF");
 	fs::create_directories(t.at("PICS"));
 	fs::create_directories(t.at("E/SUB"));
@@ -198,6 +202,7 @@ TEST_F(Hostile, FileArrivesAfterTheTargetWasLookedAt)
  * where the file goes unchecked, the status is 2. */
 TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 {
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
 	Bytes whole = cat(header(8, 8, 0), {';'});
 	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
 		put(std::string("D/") + n, whole);

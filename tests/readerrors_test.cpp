@@ -14,6 +14,7 @@ namespace
  * under -f. Each file is cut by the error at every offset. */
 TEST_F(Hostile, ReadErrorsOfFiles)
 {
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
 	const std::string err = "   A.GIF                : ERROR READING FILE\n";
 	/* Every closing line has its offsets: the global map, an extension,
 	 * an image with a map of its own and one without, the terminator,
@@ -116,6 +117,7 @@ TEST_F(Hostile, ReadErrorsOfFiles)
  * the file's line, then the error line, and status 2 over 1. */
 TEST_F(Hostile, ReadErrorsUnderTest)
 {
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
 	const std::string err = "   A.GIF                : ERROR READING FILE\n";
 	Bytes a = header(40, 30, 0x81);
 	gifgen::colmap(a, 4);
@@ -167,6 +169,7 @@ TEST_F(Hostile, ReadErrorsUnderTest)
  * read error told. The status is 2, over the 1 of -t. */
 TEST_F(Hostile, ReadErrorsUnderJson)
 {
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
 	Bytes a = header(40, 30, 0x81);
 	gifgen::colmap(a, 4);
 	gifgen::ext(a, 254, {5});
@@ -241,6 +244,7 @@ TEST_F(Hostile, ReadErrorsUnderJson)
  * status 2, so that a consumer of -f never takes a part for the whole. */
 TEST_F(Hostile, ReadErrorsOfDirectories)
 {
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
 	for (int i = 0; i < 30; i++)
 		put("D/F" + std::to_string(i) + ".GIF");
 	put("OK.GIF");
@@ -296,6 +300,7 @@ TEST_F(Hostile, ReadErrorsOfDirectories)
  * typed needs no directory opened. */
 TEST_F(Hostile, DirectoryTheSystemCannotOpen)
 {
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
 	put("D/A.GIF");
 	put("B.GIF");
 	const std::string bad = "BAD TARGET ";
@@ -337,6 +342,7 @@ TEST_F(Hostile, DirectoryTheSystemCannotOpen)
  * it (the sanitizers' leak check tells), at each file of a run. */
 TEST_F(Hostile, ReadingStreamThatCannotBeMade)
 {
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
 	Bytes whole = cat(header(8, 8, 0), {';'});
 	for (const char *n : {"A.GIF", "B.GIF", "C.GIF"})
 		put(n, whole);

@@ -10,6 +10,7 @@ namespace
 
 TEST_F(Hostile, SpecialFilesAreNeverListed)
 {
+	SKIP_WRAPPED("the POSIX file kinds: FIFOs, sockets, devices, links");
 	specials("D");
 	const std::map<std::string, std::string> lines = {
 	    {"REAL.GIF", line(w("D|REAL.GIF"))},
@@ -26,6 +27,7 @@ TEST_F(Hostile, SpecialFilesAreNeverListed)
 
 TEST_F(Hostile, PermissionsThatBite)
 {
+	SKIP_WRAPPED("POSIX permissions");
 	Unprivileged u(TAVRO_BIN);
 	if (u.prog.empty())
 		GTEST_SKIP() << "the program cannot run unprivileged here";
@@ -51,6 +53,7 @@ TEST_F(Hostile, PermissionsThatBite)
  * right to search it; the same name in another case needs the read. */
 TEST_F(Hostile, NamedInADirectoryThatCannotBeRead)
 {
+	SKIP_WRAPPED("POSIX permissions");
 	Unprivileged u(TAVRO_BIN);
 	if (u.prog.empty())
 		GTEST_SKIP() << "the program cannot run unprivileged here";
@@ -66,6 +69,7 @@ TEST_F(Hostile, NamedInADirectoryThatCannotBeRead)
 
 TEST_F(Hostile, SizeThatCannotBeTaken)
 {
+	SKIP_WRAPPED("the POSIX host's file kinds and sizes");
 	/* A kernel file is regular but has no end to seek to. */
 	if (access("/proc/self/status", R_OK) != 0)
 		GTEST_SKIP() << "no /proc here";
@@ -84,6 +88,7 @@ TEST_F(Hostile, SizeThatCannotBeTaken)
 
 TEST_F(Hostile, OddNames)
 {
+	SKIP_WRAPPED("names the Windows host cannot hold");
 	const std::string longname = std::string(251, 'L') + ".GIF";
 	const char *names[] = {"with space.gif", "\xc3\xa9t\xc3\xa9.gif",
 	                       "\xff\xfe.gif", "-dash.gif", "--l.gif"};
@@ -110,6 +115,7 @@ TEST_F(Hostile, OddNames)
  * stand. */
 TEST_F(Hostile, ControlCharactersInNames)
 {
+	SKIP_WRAPPED("names the Windows host cannot hold");
 	const std::string evil[] = {
 	    "OK.GIF\nEVIL.GIF", "ESC\x1b[2J.GIF", "CR\rX.GIF",   "TAB\t.GIF",
 	    "DEL\x7f.GIF",      "\x01.GIF",       "END.GIF\x1f",
@@ -151,6 +157,7 @@ TEST_F(Hostile, ControlCharactersInNames)
  * NUL is that file, not the discard device. */
 TEST_F(Hostile, ListedNamesOpenAsListed)
 {
+	SKIP_WRAPPED("names the Windows host cannot hold");
 	const Bytes big = header(16, 16, 0);
 	for (const char *n : {"D/back\\slash.gif", "D/c:x.gif", "D/q:y.gif",
 	                      "D/NUL", "D/nul.gif", "D/ab:c.gif", "D/OK.GIF"})
@@ -233,6 +240,7 @@ rmdeep(int dirfd, const std::string &name, const std::string &comp)
 
 TEST_F(Hostile, PathsNearTheHostLimit)
 {
+	SKIP_WRAPPED("the POSIX host's limit of a path");
 	/* Components of 200 bytes: 20 of them come near PATH_MAX (4096),
 	 * 21 pass it. */
 	const std::string comp(200, 'p');
@@ -255,6 +263,7 @@ TEST_F(Hostile, PathsNearTheHostLimit)
 
 TEST_F(Hostile, TwoHundredThousandFiles)
 {
+	SKIP_WRAPPED("the POSIX host's memory measure of a run");
 	const int n = 200000;
 	/* Names of a few files, so that the test needs directory entries,
 	 * not a block and an inode for each name; a file takes some 65 000

@@ -219,7 +219,11 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 	/* The start of a valid header at every size too short for it. */
 	const Bytes h = header(8, 8, 0);
 	for (size_t n = 0; n < h.size(); n++) {
-		const std::string name = "S" + std::to_string(n) + ".GIF";
+		/* In steps: a literal joined to a temporary string makes
+		 * GCC 12 warn of an overlap that cannot happen. */
+		std::string name = "S";
+		name += std::to_string(n);
+		name += ".GIF";
 		put(name, Bytes(h.begin(), h.begin() + (long)n));
 		sizes[name] = n;
 	}

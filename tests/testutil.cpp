@@ -235,6 +235,12 @@ wrapped(const std::string &prog)
 	       prog.rfind(std::string(exedir) + "/", 0) == 0;
 }
 
+bool
+wrapped()
+{
+	return wrapped(program("tavro"));
+}
+
 char
 separator(const std::string &prog)
 {

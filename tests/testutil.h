@@ -107,6 +107,19 @@ std::string unix_lines(const std::string &s);
  * names (a Windows build under Wine, say). */
 std::string program(const char *built);
 
+/* Whether the program under test is a build for another host, run
+ * through TAVRO_WRAPPER (the Windows build under Wine). */
+bool wrapped();
+
+/* Skips the rest of a test where the program under test runs through
+ * TAVRO_WRAPPER, for the reason given: what it needs of the POSIX host,
+ * or what the wrapper cannot do. */
+#define SKIP_WRAPPED(why)                                                      \
+	do {                                                                   \
+		if (wrapped())                                                 \
+			GTEST_SKIP() << (why);                                 \
+	} while (0)
+
 /* The separator that prog writes between a directory and a name: '\\' for
  * a Windows build of TAVRO_EXE_DIR run through TAVRO_WRAPPER, '/' for a
  * native one. Separators typed in a target come back as typed. */
