@@ -70,159 +70,121 @@ imagedata(FILE *fp, const GifIdesc *id, GifBlock *bk, Check *ck)
 	return r;
 }
 
-/* The line of a damaged file: where the fault is (the image at fault, or
- * the images before it), what was wrong and, for a fault in an image's
- * data, how many of its pixels the data held. */
-static void
-damage(const char *path, const Check *ck)
+/* The facts of a file's damage: d as its record under -j has them, and
+ * the words of its damage line, which give the numbers of a fault in the
+ * code stream in place, in the n bytes at num. Null for a whole file. */
+static const char *
+facts(const Check *ck, JsonDamage *d, char *num, size_t n)
 {
 	const GifVerdict *v = &ck->data;
-	char what[80];
-	int px = 0;
+	const char *words = nullptr;
 
+	*d = {};
+	d->image = ck->at;
+	d->pixels = 1;
+	d->got = v->got;
+	d->want = v->want;
 	switch (ck->fault) {
 	case FAULT_NONE:
-		/* A whole file has no line. */
-		return;
-	case FAULT_GCM:
-		snprintf(what, sizeof what, ": ERROR READING GLOBAL COLOR MAP");
-		break;
-	case FAULT_EOF:
-		snprintf(what, sizeof what, " AFTER %d IMAGES: UNEXPECTED EOF",
-		         ck->at);
-		break;
-	case FAULT_EXT:
-		snprintf(what, sizeof what,
-		         " AFTER %d IMAGES: ERROR IN EXTENSION BLOCK", ck->at);
-		break;
-	case FAULT_IDESC:
-		snprintf(what, sizeof what,
-		         " IMAGE %d: ERROR IN IMAGE DESCRIPTOR", ck->at);
-		break;
-	case FAULT_LCM:
-		snprintf(what, sizeof what, " IMAGE %d: ERROR IN LOCAL COLOR MAP",
-		         ck->at);
-		break;
-	case FAULT_CODESIZE:
-		snprintf(what, sizeof what,
-		         " IMAGE %d: CODE SIZE %d OUTSIDE 2 TO 11", ck->at,
-		         v->size);
-		break;
-	case FAULT_CODE:
-		snprintf(what, sizeof what,
-		         " IMAGE %d: CODE %u ABOVE NEXT CODE %u", ck->at,
-		         v->code, v->next);
-		px = 1;
-		break;
-	case FAULT_ROOT:
-		snprintf(what, sizeof what,
-		         " IMAGE %d: CODE %u AFTER CLEAR NOT A ROOT", ck->at,
-		         v->code);
-		px = 1;
-		break;
-	case FAULT_EOI:
-		snprintf(what, sizeof what, " IMAGE %d: END CODE", ck->at);
-		px = 1;
-		break;
-	case FAULT_SHORT:
-		snprintf(what, sizeof what, " IMAGE %d: DATA ENDS", ck->at);
-		px = 1;
-		break;
-	case FAULT_DATA:
-		snprintf(what, sizeof what, " IMAGE %d: FILE ENDS IN ITS DATA",
-		         ck->at);
-		px = 1;
-		break;
-	}
-	printf("   %-20s : DAMAGED%s", path, what);
-	if (px)
-		printf(", %" PRId64 " OF %" PRId64 " PIXELS", v->got, v->want);
-	putchar('\n');
-}
-
-/* The damage member of a checked file's record under -j: null for a whole
- * file, else the facts of its damage line. */
-static void
-jdamage(const Check *ck)
-{
-	const GifVerdict *v = &ck->data;
-	JsonDamage d = {};
-
-	d.image = ck->at;
-	d.pixels = 1;
-	d.got = v->got;
-	d.want = v->want;
-	switch (ck->fault) {
-	case FAULT_NONE:
-		jsondamage(nullptr);
-		return;
+		return nullptr;
 	case FAULT_GCM:
 	case FAULT_EOF:
 	case FAULT_EXT:
 		/* Outside an image: after the images before it. */
 		if (ck->fault == FAULT_GCM)
-			d.fault = "ERROR READING GLOBAL COLOR MAP";
+			d->fault = "ERROR READING GLOBAL COLOR MAP";
 		else if (ck->fault == FAULT_EOF)
-			d.fault = "UNEXPECTED EOF";
+			d->fault = "UNEXPECTED EOF";
 		else
-			d.fault = "ERROR IN EXTENSION BLOCK";
-		d.image = 0;
-		d.after = ck->at;
-		d.pixels = 0;
+			d->fault = "ERROR IN EXTENSION BLOCK";
+		d->image = 0;
+		d->after = ck->at;
+		d->pixels = 0;
 		break;
 	case FAULT_IDESC:
-		d.fault = "ERROR IN IMAGE DESCRIPTOR";
-		d.pixels = 0;
+		d->fault = "ERROR IN IMAGE DESCRIPTOR";
+		d->pixels = 0;
 		break;
 	case FAULT_LCM:
-		d.fault = "ERROR IN LOCAL COLOR MAP";
-		d.pixels = 0;
+		d->fault = "ERROR IN LOCAL COLOR MAP";
+		d->pixels = 0;
 		break;
 	case FAULT_CODESIZE:
-		d.fault = "CODE SIZE OUTSIDE 2 TO 11";
-		d.hassize = 1;
-		d.size = v->size;
-		d.pixels = 0;
+		d->fault = "CODE SIZE OUTSIDE 2 TO 11";
+		d->hassize = 1;
+		d->size = v->size;
+		d->pixels = 0;
+		snprintf(num, n, "CODE SIZE %d OUTSIDE 2 TO 11", d->size);
+		words = num;
 		break;
 	case FAULT_CODE:
-		d.fault = "CODE ABOVE NEXT CODE";
-		d.hascode = d.hasnext = 1;
-		d.code = v->code;
-		d.next = v->next;
+		d->fault = "CODE ABOVE NEXT CODE";
+		d->hascode = d->hasnext = 1;
+		d->code = v->code;
+		d->next = v->next;
+		snprintf(num, n, "CODE %u ABOVE NEXT CODE %u", d->code, d->next);
+		words = num;
 		break;
 	case FAULT_ROOT:
-		d.fault = "CODE AFTER CLEAR NOT A ROOT";
-		d.hascode = 1;
-		d.code = v->code;
+		d->fault = "CODE AFTER CLEAR NOT A ROOT";
+		d->hascode = 1;
+		d->code = v->code;
+		snprintf(num, n, "CODE %u AFTER CLEAR NOT A ROOT", d->code);
+		words = num;
 		break;
 	case FAULT_EOI:
-		d.fault = "END CODE";
+		d->fault = "END CODE";
 		break;
 	case FAULT_SHORT:
-		d.fault = "DATA ENDS";
+		d->fault = "DATA ENDS";
 		break;
 	case FAULT_DATA:
-		d.fault = "FILE ENDS IN ITS DATA";
+		d->fault = "FILE ENDS IN ITS DATA";
 		break;
 	}
-	jsondamage(&d);
+	return words != nullptr ? words : d->fault;
 }
 
-/* Under -f the path of a damaged file follows the verdict. */
+/* The line of a damaged file: where the fault is (the image at fault, or
+ * outside an image the images before it, but no place for the global
+ * map, which comes before them all), what was wrong and, for a fault in
+ * an image's data, how many of its pixels the data held. */
+static void
+damage(const char *path, const Check *ck, const JsonDamage *d,
+       const char *words)
+{
+	printf("   %-20s : DAMAGED", path);
+	if (d->image != 0)
+		printf(" IMAGE %d", d->image);
+	else if (ck->fault != FAULT_GCM)
+		printf(" AFTER %d IMAGES", d->after);
+	printf(": %s", words);
+	if (d->pixels)
+		printf(", %" PRId64 " OF %" PRId64 " PIXELS", d->got, d->want);
+	putchar('\n');
+}
+
+/* Under -j the damage member of the file's record tells the facts of the
+ * line, and is null for a whole file. Under -f the path of a damaged file
+ * follows the verdict. */
 void
 checkfile(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
           int64_t size)
 {
 	Check ck = {};
+	JsonDamage d;
+	char num[48];
+	const char *words;
 
 	walk(fp, path, sd, colors, size, &ck);
+	words = facts(&ck, &d, num, sizeof num);
 	if (flags & JSONFLAG)
-		jdamage(&ck);
-	if (ck.fault == FAULT_NONE)
+		jsondamage(words != nullptr ? &d : nullptr);
+	if (words == nullptr)
 		return;
 	damaged = 1;
 	if (!(flags & JSONFLAG))
-		damage(path, &ck);
+		damage(path, &ck, &d, words);
 	if (fnout != stdout)
 		putpath(path);
 }
