@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: ISC
 /* floor: the least work a lister must do, to measure TAVRO against.
  *   floor DIR...    for each directory in turn: the directory read twice,
- *                   as TAVRO's expansion counts the names before it fills
- *                   a list of exactly that size; then for every regular
+ *                   as TAVRO's expansion did when it counted the names
+ *                   before it filled a list of exactly that size (the
+ *                   floor the targets are set against stays); then for
+ *                   every regular
  *                   file the four calls no lister can avoid: open, the
  *                   seek to the end that gives its size, one read of the
  *                   13 header bytes (none for a shorter file), close; and

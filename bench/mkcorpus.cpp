@@ -5,10 +5,13 @@
  * count and size by it, for a quick run that only checks the benchmark. */
 #include "gifgen.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -70,6 +73,96 @@ noisegif(const std::string &path, unsigned side)
 	gifgen::compress(b, 8, gifgen::noise((size_t)side * side, 2463534242u));
 	gifgen::term(b);
 	return gifgen::save(path, b);
+}
+
+/* A flat graphic of w x h pixels, as a screen shot or a chart is: a
+ * ground, filled boxes, frames and lines of text-like dots, in 16 of 256
+ * colours, the same for the same seed. */
+static Bytes
+flatpixels(unsigned w, unsigned h, uint32_t seed)
+{
+	Bytes px((size_t)w * h, (unsigned char)(seed % 16));
+	uint32_t x = seed * 2654435761u + 1;
+	auto next = [&x](unsigned n) {
+		x ^= x << 13;
+		x ^= x >> 17;
+		x ^= x << 5;
+		return x % n;
+	};
+
+	for (unsigned k = 0; k < 24; k++) {
+		unsigned x0 = next(w), y0 = next(h), bw = 8 + next(w / 3),
+		         bh = 8 + next(h / 3), c = next(16) * 16 + next(16);
+		for (unsigned y = y0; y < y0 + bh && y < h; y++)
+			for (unsigned xx = x0; xx < x0 + bw && xx < w; xx++)
+				px[(size_t)y * w + xx] =
+				    (unsigned char)(y == y0 || xx == x0
+				                        ? 255 - c
+				                        : c);
+	}
+	/* Lines of text: dots of a few colours in rows of 8 pixels. */
+	for (unsigned y = 4; y + 8 < h; y += 24)
+		for (unsigned yy = y; yy < y + 7; yy++)
+			for (unsigned xx = 8; xx < w / 2; xx++)
+				if (next(4) == 0)
+					px[(size_t)yy * w + xx] = 0;
+	return px;
+}
+
+/* The mixed corpus: n GIF files of 20 KB to 2 MB, spread evenly on a
+ * logarithmic scale (divided by scale), named M0000.GIF on. Seven in
+ * eight are flat graphics, animations of frames of 320 x 240; one in
+ * eight is one image of noise, the photograph's worst case. */
+static bool
+mixeddir(const std::string &dir, unsigned n, unsigned long scale)
+{
+	std::vector<Bytes> frames;
+	Bytes b;
+	uint32_t x = 88172645u;
+
+	mkdir(dir.c_str(), 0755);
+	for (uint32_t f = 0; f < 8; f++) {
+		Bytes fr;
+		gifgen::idesc(fr, 0, 0, 320, 240, 0x00);
+		gifgen::compress(fr, 8, flatpixels(320, 240, f + 1));
+		frames.push_back(fr);
+	}
+	for (unsigned i = 0; i < n; i++) {
+		double u;
+		size_t want;
+		char name[32];
+
+		x ^= x << 13;
+		x ^= x >> 17;
+		x ^= x << 5;
+		u = (double)(x % 100000) / 100000.0;
+		want = (size_t)(20000.0 * pow(100.0, u) / (double)scale);
+		b.clear();
+		if (i % 8 == 7) {
+			/* About 1.3 bytes a pixel. */
+			unsigned side = (unsigned)sqrt((double)want / 1.3);
+			if (side < 4)
+				side = 4;
+			gifgen::sdesc(b, side, side, 0xF7);
+			gifgen::colmap(b, 256);
+			gifgen::idesc(b, 0, 0, side, side, 0x00);
+			gifgen::compress(
+			    b, 8, gifgen::noise((size_t)side * side, i + 1));
+		} else {
+			gifgen::sdesc(b, 320, 240, 0xF7);
+			gifgen::colmap(b, 256);
+			for (unsigned k = 0; k == 0 || b.size() < want; k++) {
+				const Bytes &fr =
+				    frames[(i + k) % frames.size()];
+				b.insert(b.end(), fr.begin(), fr.end());
+			}
+		}
+		gifgen::term(b);
+		snprintf(name, sizeof name, "/M%04u.GIF", i);
+		if (!gifgen::save(dir + name, b))
+			return false;
+	}
+	return true;
 }
 
 static bool
@@ -145,6 +238,7 @@ main(int argc, char **argv)
 			                  smallgif(i));
 		}
 	}
+	ok = ok && mixeddir(dir + "/mixed", (unsigned)(2000 / scale), scale);
 	for (unsigned n : {1000u, 10000u, 100000u, 200000u})
 		ok = ok && tinydir(dir + "/n" + std::to_string(n),
 		                   (unsigned)(n / scale));

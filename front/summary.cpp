@@ -84,14 +84,26 @@ rjust(char *p, int64_t v, int width)
 	return p;
 }
 
+/* A listed file's path, where the paths go. The line end goes through
+ * the host's putcu, which leaves it in the buffer (see dosio.h). */
+void
+putpath(const char *path)
+{
+	fputs(path, fnout);
+	dos::putcu('\n', fnout);
+}
+
 /* The summary line up to the path, as " %c%c%8lld %4u x %4u @ %3d "
  * prints it, made by hand and written in one call: on a directory of
- * small files the formatting is most of the program's own time. */
+ * small files the formatting is most of the program's own time. With
+ * path, which then goes to standard output, the path and the end of the
+ * line come in the same call where they fit. */
 static void
 summary(char gcm, char mark, int64_t size, uint16_t width, uint16_t height,
-        int16_t colors)
+        int16_t colors, const char *path)
 {
-	char line[64], *p = line;
+	char line[320], *p = line;
+	size_t n;
 
 	*p++ = ' ';
 	*p++ = gcm;
@@ -104,16 +116,16 @@ summary(char gcm, char mark, int64_t size, uint16_t width, uint16_t height,
 	memcpy(p, " @ ", 3);
 	p = rjust(p + 3, colors, 3);
 	*p++ = ' ';
+	if (path != nullptr &&
+	    (n = strlen(path)) < (size_t)(line + sizeof line - p)) {
+		memcpy(p, path, n);
+		p += n;
+		*p++ = '\n';
+		path = nullptr;
+	}
 	fwrite(line, 1, (size_t)(p - line), stdout);
-}
-
-/* A listed file's path, where the paths go. The line end goes through
- * the host's putcu, which leaves it in the buffer (see dosio.h). */
-void
-putpath(const char *path)
-{
-	fputs(path, fnout);
-	dos::putcu('\n', fnout);
+	if (path != nullptr)
+		putpath(path);
 }
 
 /* The header of the file open on fp, of size bytes, into sd: its kind
@@ -158,7 +170,7 @@ report(FILE *fp, const char *path)
 	int64_t size;
 	int16_t colors;
 	char mark;
-	int r;
+	int r, whole;
 
 	if (dos::fseek(fp, 0, SEEK_END) != 0 || (size = dos::ftell(fp)) < 0 ||
 	    dos::fseek(fp, 0, SEEK_SET) != 0) {
@@ -189,12 +201,15 @@ report(FILE *fp, const char *path)
 		mark = '9';
 	else
 		mark = r == GIFERR_RESBIT ? 'B' : '-';
-	summary(sd.gcmflag ? 'G' : ' ', mark, size, sd.width, sd.height,
-	        colors);
+	/* Without -l the path ends the summary line, in the same call where
+	 * the paths go to standard output. */
+	whole = !(flags & LONGFLAG) && fnout == stdout;
+	summary(sd.gcmflag ? 'G' : ' ', mark, size, sd.width, sd.height, colors,
+	        whole ? path : nullptr);
 	if (flags & LONGFLAG)
 		printf("C%1d P%1d B%-3d ", sd.colres, sd.pixbits, sd.bgcolor);
 	/* Under -t -f the path waits for the verdict. */
-	if (!(flags & TESTFLAG) || fnout == stdout)
+	if (!whole && (!(flags & TESTFLAG) || fnout == stdout))
 		putpath(path);
 	if (flags & TESTFLAG)
 		checkfile(fp, path, &sd, colors, size);

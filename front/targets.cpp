@@ -28,13 +28,19 @@ separator()
  * layer sizes the stream's buffer for either. */
 static_assert(dos::HEADBUF == (size_t)HEADSIZE);
 
+/* What a file is opened for: the walk under -l and -t, else the header. */
+static dos::rduse
+use()
+{
+	return (flags & (LONGFLAG | TESTFLAG)) ? dos::RDWALK : dos::RDHEAD;
+}
+
 void
 gols(const char *path)
 {
 	FILE *fp;
 
-	fp = dos::fopenrd(path,
-	                  (flags & (LONGFLAG | TESTFLAG)) ? dos::RDWALK : dos::RDHEAD);
+	fp = dos::fopenrd(path, use());
 	if (fp == nullptr) {
 		unopened(path, "ERROR OPENING FILE");
 		return;
@@ -53,7 +59,8 @@ listall(char **list)
 		 * yet, for it to open ahead while it takes them. */
 		if (next <= k)
 			next = k + 1;
-		while (list[next] != nullptr && dos::willread(list[next]))
+		while (list[next] != nullptr &&
+		       dos::willread(list[next], use()))
 			next++;
 		gols(list[k]);
 		if (flags & LONGFLAG)
@@ -113,6 +120,8 @@ listflat(const char *target)
 	int rf;
 
 	if ((list = scand(target, &rf)) == nullptr) {
+		/* What the search left open goes, as at the end of a list. */
+		dos::aheadend();
 		badtarget(target, rf);
 		return;
 	}
@@ -234,6 +243,7 @@ listtree(const char *target, int current)
 	if (r != 0) {
 		/* The current directory is no tree only where it cannot be
 		 * opened, and memory may run out: no list either way. */
+		dos::aheadend();
 		if (current)
 			nocurdir();
 		badtarget(target, 0);

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: ISC
 /* ahead_posix.cpp: the look-ahead of the POSIX host. A listing of files
  * that are not in the page cache waits for the disk once per file, in turn.
- * Once a header read finds its page missing, the files the front end names
- * next are opened ahead and their first page asked of the kernel, which
- * reads them while the current file is listed; each file's own open then
- * takes its handle from a small table. Everything stays in the one thread:
- * the kernel does the reading ahead.
+ * Once a read finds its page missing, the files the front end names next
+ * are opened ahead and the kernel is asked for what will be read of them:
+ * the first page of a file whose header alone is read, the whole of a file
+ * that is walked, within a bound of bytes. The kernel reads them while the
+ * current file is listed, so the disk has work queued while the one
+ * thread decodes; each file's own open then takes its handle from a small
+ * table. Everything stays in the one thread: the kernel does the reading
+ * ahead.
  *
- * While idle the look-ahead costs nothing but a count per open: one header
- * read in PROBEEVERY asks the page cache first (a read that does not wait),
- * and only a miss starts it. Files found cached ahead, IDLEAFTER in a row,
- * make it idle again. */
+ * While idle the look-ahead costs nothing but a count per open: one stream
+ * in PROBEEVERY makes its first read one that takes only what the page
+ * cache holds, and only a miss starts it. Files found cached ahead,
+ * IDLEAFTER in a row, make it idle again. */
 #include "dos.h"
 #include "host.h"
 
@@ -22,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -32,11 +36,15 @@ constexpr int AHEADMAX = 32;        /* files held open ahead, at most */
 constexpr long FDMARGIN = 16;       /* handles always left to the run */
 constexpr unsigned PROBEEVERY = 16; /* while idle, header reads per probe */
 constexpr int IDLEAFTER = 64;       /* files found cached that stop it */
+constexpr int64_t BYTESMAX = 64 << 20; /* bytes asked ahead, at most */
+constexpr int64_t MEMSHARE = 16;       /* ... and at most this share of the
+                                          memory the host has available */
 
 /* One file open ahead. */
 struct ahent {
-	int fd;     /* open for reading, owned */
-	char *host; /* its host path, owned */
+	int fd;        /* open for reading, owned */
+	char *path;    /* the path its hint named, owned */
+	int64_t asked; /* bytes asked of the kernel past the first page */
 };
 
 static struct {
@@ -49,7 +57,10 @@ static struct {
 	int always;          /* started for good (tests) */
 	int noprobe;         /* reads that do not wait are not supported */
 	unsigned opens;      /* reading streams opened while idle */
-} ah = {{}, 0, 0, 0, -1, 0, 0, 0, 0};
+	int64_t budget;      /* bytes that may be asked ahead past first
+	                        pages; -1 until the look-ahead first starts */
+	int64_t asked;       /* of them, asked for the files held */
+} ah = {{}, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0};
 
 static ahent *
 at(int i)
@@ -57,11 +68,13 @@ at(int i)
 	return &ah.ent[(ah.first + i) % AHEADMAX];
 }
 
+/* Closes the file held at e and frees its place in the bound. */
 static void
 drop(ahent *e)
 {
 	::close(e->fd);
-	free(e->host);
+	free(e->path);
+	ah.asked -= e->asked;
 }
 
 /* The handles the process has open, counted where the host lists them;
@@ -80,6 +93,46 @@ inuse(int fd)
 	return n - 3; /* ".", ".." and the directory's own */
 }
 
+/* The memory the host has available, in bytes: what it reports as
+ * available (free memory and the cache it can give back), else its free
+ * memory; -1 when it tells neither. */
+static int64_t
+available()
+{
+	char buf[512], *p;
+	struct sysinfo si;
+	ssize_t n = -1;
+	int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+
+	if (fd >= 0) {
+		n = ::read(fd, buf, sizeof buf - 1);
+		::close(fd);
+	}
+	if (n > 0) {
+		buf[n] = '\0';
+		if ((p = strstr(buf, "MemAvailable:")) != nullptr)
+			return (int64_t)strtoll(p + 13, nullptr, 10) * 1024;
+	}
+	if (::sysinfo(&si) == 0)
+		return (int64_t)si.freeram * si.mem_unit;
+	return -1;
+}
+
+/* The bytes that may be asked ahead: BYTESMAX, less where the host has
+ * little memory available. Learnt once, at the first start. */
+static void
+setbudget()
+{
+	int64_t avail;
+
+	if (ah.budget >= 0)
+		return;
+	avail = available();
+	ah.budget = BYTESMAX;
+	if (avail >= 0 && avail / MEMSHARE < ah.budget)
+		ah.budget = avail / MEMSHARE;
+}
+
 /* Goes to work with as many files ahead as the handles the process may
  * still open allow, less a margin; fd is the newest handle open. */
 static void
@@ -94,6 +147,7 @@ start(int fd)
 		room = ah.limit;
 	ah.cap = room < 0 ? 0 : room > AHEADMAX ? AHEADMAX : (int)room;
 	ah.cached = 0;
+	setbudget();
 }
 
 /* The handles ran out: keep a margin below what is held now, for good. */
@@ -120,6 +174,10 @@ aheadread(int fd, char *buf, size_t n, int64_t pos)
 	struct iovec v = {buf, n};
 	ssize_t r = ::preadv2(fd, &v, 1, (off_t)pos, RWF_NOWAIT);
 
+	/* Fewer bytes than asked, short of the end the caller measured: the
+	 * cache holds the first pages alone, as a header read leaves them. */
+	if (r >= 0 && (size_t)r < n)
+		start(fd);
 	if (r >= 0)
 		return r;
 	if (errno == EAGAIN)
@@ -130,18 +188,19 @@ aheadread(int fd, char *buf, size_t n, int64_t pos)
 }
 
 int
-aheadtake(const char *host)
+aheadtake(const char *path)
 {
 	int i, j, fd;
 
 	for (i = 0; i < ah.held; i++) {
-		if (strcmp(at(i)->host, host) != 0)
+		if (strcmp(at(i)->path, path) != 0)
 			continue;
 		/* Files hinted before this one had their turn without it. */
 		for (j = 0; j < i; j++)
 			drop(at(j));
 		fd = at(i)->fd;
-		free(at(i)->host);
+		free(at(i)->path);
+		ah.asked -= at(i)->asked;
 		ah.first = (ah.first + i + 1) % AHEADMAX;
 		ah.held -= i + 1;
 		return fd;
@@ -149,62 +208,96 @@ aheadtake(const char *host)
 	return -1;
 }
 
-/* Opens one file ahead and asks for its first page, unless the page cache
- * has it. Kept only when it is a regular file that opened. */
+/* Whether the byte at pos of fd is in the page cache: a read of it that
+ * does not wait. */
+static int
+cached(int fd, int64_t pos)
+{
+	struct iovec v;
+	char b;
+
+	v = {&b, 1};
+	return ::preadv2(fd, &v, 1, (off_t)pos, RWF_NOWAIT) >= 0;
+}
+
+/* Opens one file ahead and asks the kernel for what use reads of it,
+ * unless the page cache has it: the first page of a header; for a walk
+ * the whole file as far as the bound of bytes allows, its first page
+ * beyond. Kept only when it is a regular file that opened. */
 static void
-openahead(const char *path)
+openahead(const char *path, rduse use)
 {
 	struct stat st;
-	struct iovec v;
-	char *host, *cased, b;
+	char *key, *cased;
+	int64_t len = 0, page = ::sysconf(_SC_PAGESIZE);
 	int fd;
-	ssize_t r;
 
-	/* Kept under the path that the file's own open asks for first. */
-	if ((host = ishost(path) ? strdup(path) : hostpath(path)) == nullptr)
+	/* Kept under the path the hint named, which the file's own open
+	 * names; opened as that open would: in the directory just searched,
+	 * else by its path, as typed first. */
+	if ((key = strdup(path)) == nullptr)
 		return;
-	fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	if (fd < 0 && errno == ENOENT && (cased = hostpath(path)) != nullptr) {
-		resolve(cased);
+	if ((fd = keptopen(path)) == -2 &&
+	    (cased = hostpath(path)) != nullptr) {
 		fd = ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+		if (fd < 0 && errno == ENOENT) {
+			resolve(cased);
+			fd = ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY |
+			                       O_CLOEXEC);
+		}
 		free(cased);
 	}
 	if (fd < 0) {
 		if (errno == EMFILE || errno == ENFILE)
 			shrink();
-		free(host);
+		free(key);
 		return;
 	}
 	if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
 		::close(fd);
-		free(host);
+		free(key);
 		return;
 	}
-	v = {&b, 1};
-	r = ::preadv2(fd, &v, 1, 0, RWF_NOWAIT);
-	if (r < 0) {
+	if (use == RDHEAD ? !cached(fd, 0)
+	                  : st.st_size > 0 && !cached(fd, st.st_size - 1)) {
+		/* A walk reads to the end: a file whose last byte is cached is
+		 * taken as cached whole; one whose first pages alone are, as a
+		 * header read leaves it, is asked for again. */
 		ah.cached = 0;
-		::posix_fadvise(fd, 0, 1, POSIX_FADV_WILLNEED);
+		if (use == RDWALK && st.st_size > page) {
+			len = ah.budget - ah.asked;
+			if (len > st.st_size - page)
+				len = st.st_size - page;
+			if (len < 0)
+				len = 0;
+		}
+		::posix_fadvise(fd, 0, page + len, POSIX_FADV_WILLNEED);
 	} else if (++ah.cached >= IDLEAFTER && !ah.always) {
 		ah.cap = 0;
 	}
 	at(ah.held)->fd = fd;
-	at(ah.held)->host = host;
+	at(ah.held)->path = key;
+	at(ah.held)->asked = len;
+	ah.asked += len;
 	ah.held++;
 }
 
 int
-willread(const char *path)
+willread(const char *path, rduse use)
 {
-	if (ah.held >= ah.cap)
+	/* Walked files wait while the bytes asked ahead fill the bound, so
+	 * that the files held are read before more is asked. */
+	if (ah.held >= ah.cap ||
+	    (use == RDWALK && ah.held > 0 && ah.asked >= ah.budget))
 		return 0;
-	openahead(path);
+	openahead(path, use);
 	return 1;
 }
 
 void
 aheadend()
 {
+	keptend();
 	while (ah.held > 0) {
 		drop(at(0));
 		ah.first = (ah.first + 1) % AHEADMAX;
@@ -222,6 +315,7 @@ aheadtest(int always)
 	ah.cap = ah.cached = ah.noprobe = 0;
 	ah.opens = 0;
 	ah.limit = -1;
+	ah.budget = -1;
 	ah.always = always;
 	if (always)
 		start(2);

@@ -108,13 +108,31 @@
  *   in its directory, which must then be readable.
  * - The buffers of writing streams are the C library's: a terminal is
  *   written line by line, everything else in full buffers.
- * - Look-ahead: once a header read finds its page missing from the page
- *   cache (while all is cached, one reading stream in 16 makes its first
- *   read one that takes only what the cache holds), the files that
- *   willread names are opened ahead, non-blocking, and the kernel is asked
- *   for their first page; only regular files are kept, at most 32, and
- *   never more than the handles the process may still open less 16. The
- *   open of such a file for reading takes the handle kept, so a file
+ * - The directory of a search that lists a directory (findfirst with
+ *   wildcards, or findin) stays open once the search is done, until the
+ *   next such search takes its place or aheadend closes it: one directory
+ *   at most, besides a search in progress. A path opened for reading that
+ *   is that search's path up to its last component (for findin, the
+ *   directory's path as given), byte for byte, and a name (no separator,
+ *   no drive) is
+ *   opened relative to that directory, as it was when it was searched: a
+ *   directory renamed or replaced since still gives its own files. A name
+ *   not there as spelled, and every other path, opens by its path.
+ * - Look-ahead: once a read finds its page missing from the page cache
+ *   (while all is cached, one reading stream in 16 makes its first read
+ *   one that takes only what the cache holds, and a read that gets fewer
+ *   bytes than it asked before the end is a miss too), the files that
+ *   willread names are opened ahead, non-blocking, as their own open
+ *   would open them, and the kernel is asked (POSIX_FADV_WILLNEED) for
+ *   what will be read of them, unless the cache has it: for the header,
+ *   the first page; for the walk, the whole file, as long as the bytes
+ *   asked for the files held ahead stay within 64 MiB and a sixteenth of
+ *   the memory the host reports available, a file's first page beyond;
+ *   while they fill that bound, no walk's hint is taken but the first.
+ *   A file to be walked whose last byte is cached counts as cached. Only
+ *   regular files are kept, at most 32, and never more than the handles
+ *   the process may still open less 16. The open of such a file for
+ *   reading, by the path its hint named, takes the handle kept, so a file
  *   removed or replaced after it was opened ahead is read as it was then.
  *   After 64 files in a row found cached, the look-ahead rests again. No
  *   thread is made: the kernel reads ahead.
@@ -150,7 +168,8 @@
  *   cannot change while it is open; a file that another program holds
  *   open for writing cannot be opened. The C runtime allocates the buffer
  *   fopenrd asks for, as it rounds the size, and frees it with the stream.
- * - No look-ahead: willread takes no hint, aheadend has nothing to close.
+ * - No look-ahead: willread takes no hint, aheadend has nothing to close;
+ *   a search's directory closes with its search.
  * - The terminal is the console, a handle whose ioctl gives 0x83. The C
  *   runtime buffers no stream on a character device, so standard output
  *   as the program starts, and each writing stream of freopen and fdopen
@@ -186,8 +205,10 @@ upper(char c)
 }
 
 /* Find record of one directory search. The search in progress belongs to
- * the record: findfirst on a record releases its earlier search, and the
- * destructor releases the last one, so a search is never closed twice. */
+ * the record: findfirst on a record ends its earlier search, and the
+ * destructor ends the last one, so a search is never ended twice. (On the
+ * POSIX host an ended search's directory stays open for the files it
+ * named, until the next search or aheadend.) */
 struct ffblk {
 	char ff_name[256]; /* name of the entry found, as the directory
 	                      holds it */
@@ -294,14 +315,16 @@ constexpr size_t WALKBUF = 262144;
  * own and goes with its fclose. Null on failure. */
 FILE *fopenrd(const char *path, rduse use);
 
-/* Hint: the file at path will be opened for reading, and read from its
- * start, after the files of the hints before it. 1 when the hint was
- * taken (the file may now be open ahead, or could not be and will be
- * opened at its turn); 0 when no hint is taken now, so the caller names
- * the same file again later. Who hints a list ends it with aheadend. */
-int willread(const char *path);
+/* Hint: the file at path will be opened for reading with fopenrd for use,
+ * and read from its start, after the files of the hints before it. 1 when
+ * the hint was taken (the file may now be open ahead, or could not be and
+ * will be opened at its turn); 0 when no hint is taken now, so the caller
+ * names the same file again later. Who hints a list ends it with
+ * aheadend. */
+int willread(const char *path, rduse use = RDHEAD);
 
-/* Closes every file still open ahead. */
+/* Ends a list: closes every file still open ahead, and the directory that
+ * the latest search left open. */
 void aheadend();
 
 /* Reopens fp on the file at a DOS path. Null on failure, after which fp

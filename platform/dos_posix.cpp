@@ -21,9 +21,67 @@ namespace dos
 const char SEPARATOR = '/';
 
 struct ffhost {
-	DIR *dir;   /* open directory, owned */
-	int attrib; /* FA_DIREC: subdirectories are found too */
+	DIR *dir;     /* open directory, owned */
+	int attrib;   /* FA_DIREC: subdirectories are found too */
+	char *prefix; /* the path searched up to its last component, as the
+	                 caller wrote it, behind the record in its allocation */
 };
+
+/* The directory of the latest search that read one, kept open once that
+ * search is done, so that the paths the listing makes of it, its prefix
+ * and a name, open relative to it without walking the prefix again. */
+static struct {
+	DIR *dir;     /* owned; null when none */
+	ffhost *host; /* the search's record, which holds the prefix; owned */
+	size_t n;     /* the prefix's length */
+} kept = {nullptr, nullptr, 0};
+
+/* The length of the part of a DOS path before its last component: up to
+ * its last separator, else its drive. */
+static size_t
+prefixlen(const char *path)
+{
+	const char *s, *last = nullptr;
+
+	for (s = path; *s != '\0'; s++)
+		if (issep(*s))
+			last = s;
+	if (last != nullptr)
+		return (size_t)(last + 1 - path);
+	return isletter(path[0]) && path[1] == ':' ? 2 : 0;
+}
+
+void
+keptend()
+{
+	if (kept.dir != nullptr)
+		::closedir(kept.dir);
+	free(kept.host);
+	kept = {nullptr, nullptr, 0};
+}
+
+int
+keptopen(const char *path)
+{
+	const char *name;
+	int fd;
+
+	if (kept.dir == nullptr ||
+	    strncmp(path, kept.host->prefix, kept.n) != 0)
+		return -2;
+	/* A name of the directory: no separator, nothing DOS rules would
+	 * read otherwise, not the directory itself or its parent. */
+	name = path + kept.n;
+	if (name[0] == '\0' ||
+	    (name[0] == '.' &&
+	     (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) ||
+	    !nameable(name) || strchr(name, '/') != nullptr)
+		return -2;
+	fd = ::openat(::dirfd(kept.dir), name,
+	              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	/* Not there as spelled: the path's own open resolves its case. */
+	return fd < 0 && errno == ENOENT ? -2 : fd;
+}
 
 /* Whether two names are equal ignoring case. */
 static int
@@ -149,12 +207,15 @@ isregular(DIR *d, const struct dirent *e)
 	       S_ISREG(st.st_mode);
 }
 
+/* The search's directory becomes the one kept, in place of the last. */
 void
 ffclose(ffblk *ff)
 {
 	if (ff->ff_host != nullptr) {
-		::closedir(ff->ff_host->dir);
-		free(ff->ff_host);
+		keptend();
+		kept.dir = ff->ff_host->dir;
+		kept.host = ff->ff_host;
+		kept.n = strlen(kept.host->prefix);
 		ff->ff_host = nullptr;
 	}
 }
@@ -265,18 +326,25 @@ findnext(ffblk *ff)
 }
 
 /* The search of findnext on the open directory d, which it takes over,
- * from its first entry on; nomem when memory ran out. */
+ * from its first entry on; nomem when memory ran out. The first n bytes
+ * of path are what the paths of its names are made of before the name,
+ * the prefix the directory is kept under once the search is done. */
 static int
-searchdir(DIR *d, ffblk *ff, int attrib, int nomem)
+searchdir(DIR *d, ffblk *ff, int attrib, int nomem, const char *path,
+          size_t n)
 {
 	int r;
 
-	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
+	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host + n + 1)) ==
+	    nullptr) {
 		::closedir(d);
 		return nomem;
 	}
 	ff->ff_host->dir = d;
 	ff->ff_host->attrib = attrib;
+	ff->ff_host->prefix = (char *)(ff->ff_host + 1);
+	memcpy(ff->ff_host->prefix, path, n);
+	ff->ff_host->prefix[n] = '\0';
 	if ((r = findnext(ff)) != 0)
 		ffclose(ff);
 	return r;
@@ -313,7 +381,7 @@ findin(const char *dir, ffblk *ff, int attrib, dirid *id)
 			*id = {(uint64_t)st.st_dev, (uint64_t)st.st_ino};
 	}
 	/* A search that could not start is no empty directory. */
-	return searchdir(d, ff, attrib, READFAIL);
+	return searchdir(d, ff, attrib, READFAIL, dir, strlen(dir));
 }
 
 int
@@ -359,7 +427,7 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		goto done;
 	}
 	/* Wildcards: every ordinary file of the directory. */
-	r = searchdir(d, ff, 0, -1);
+	r = searchdir(d, ff, 0, -1, path, prefixlen(path));
 done:
 	free(host);
 	return r;
@@ -457,6 +525,7 @@ ckread(void *cookie, char *buf, size_t n)
 {
 	rdcookie *ck = (rdcookie *)cookie;
 	ssize_t r;
+	int head = 0;
 
 	if (ck->pos >= ck->end)
 		return 0;
@@ -468,12 +537,17 @@ ckread(void *cookie, char *buf, size_t n)
 		if (n > ck->head)
 			n = ck->head;
 		ck->head = 0;
+		head = 1;
 	}
 	/* The first read may ask the page cache alone, to tell whether the
-	 * files ahead are worth opening ahead. */
+	 * files ahead are worth opening ahead. A walk's header found there,
+	 * its next read asks too, for what lies past the header: a file
+	 * refused by its header is read no further all the same. */
 	if (ck->probe) {
 		ck->probe = 0;
-		if (ck->bypos && (r = aheadread(ck->fd, buf, n, ck->pos)) >= 0) {
+		if (ck->bypos &&
+		    (r = aheadread(ck->fd, buf, n, ck->pos)) >= 0) {
+			ck->probe = head && (size_t)r == n;
 			ck->pos += r;
 			return r;
 		}
@@ -534,17 +608,12 @@ ckclose(void *cookie)
  * as the cookie, so it costs no allocation of its own and goes with the
  * cookie when the stream is closed; with 0 the C library sets one. */
 static FILE *
-openread(const char *host, size_t bufsize)
+rdstream(int fd, size_t bufsize)
 {
 	cookie_io_functions_t io = {ckread, nullptr, ckseek, ckclose};
 	rdcookie *ck;
 	FILE *fp;
-	int fd;
 
-	if ((fd = aheadtake(host)) < 0)
-		fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	if (fd < 0)
-		return nullptr;
 	if ((ck = (rdcookie *)malloc(sizeof *ck + bufsize)) == nullptr) {
 		::close(fd);
 		errno = ENOMEM;
@@ -564,6 +633,15 @@ openread(const char *host, size_t bufsize)
 	if (bufsize > 0)
 		setvbuf(fp, (char *)(ck + 1), _IOFBF, bufsize);
 	return fp;
+}
+
+/* A reading stream on the host file, as rdstream makes it. */
+static FILE *
+openread(const char *host, size_t bufsize)
+{
+	int fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+	return fd < 0 ? nullptr : rdstream(fd, bufsize);
 }
 
 /* Whether a stream mode only reads. */
@@ -591,21 +669,26 @@ openpath(const char *path, const char *mode, size_t bufsize)
 {
 	char *host;
 	FILE *fp;
-	int typed = ishost(path);
+	int typed = ishost(path), fd;
 
 	/* Read, "nul" is a file like any other: a name the listing took
 	 * from a directory opens as that file. Only a writing stream takes
 	 * the device, so that nothing named nul is ever made. */
 	if (!readonly(mode) && isnul(path))
 		return opennul(mode);
+	/* Read, the handle opened ahead, else the name in the directory just
+	 * searched, before the path itself. */
+	if (readonly(mode) &&
+	    ((fd = aheadtake(path)) >= 0 || (fd = keptopen(path)) != -2))
+		return fd < 0 ? nullptr : rdstream(fd, bufsize);
 	/* A path that is its own host path is tried first as it stands. */
 	if (typed && ((fp = openhost(path, mode, bufsize)) != nullptr ||
 	              errno != ENOENT))
 		return fp;
 	if ((host = hostpath(path)) == nullptr)
 		return nullptr;
-	if (typed ||
-	    ((fp = openhost(host, mode, bufsize)) == nullptr && errno == ENOENT)) {
+	if (typed || ((fp = openhost(host, mode, bufsize)) == nullptr &&
+	              errno == ENOENT)) {
 		resolve(host);
 		fp = openhost(host, mode, bufsize);
 	}

@@ -256,7 +256,7 @@ fopenrd(const char *path, rduse use)
 
 /* Streams are opened at their turn only. */
 int
-willread(const char *)
+willread(const char *, rduse)
 {
 	return 0;
 }

@@ -30,14 +30,25 @@ void ffclose(ffblk *ff);
 char *hostpath(const char *path);
 void resolve(char *path);
 
+/* POSIX host, the directory of the latest search that read one, which
+ * that search leaves open. keptopen: the file at a DOS path, opened for
+ * reading without blocking relative to that directory where the path is
+ * the search's prefix and a name of it: the handle, or -1 with errno; -2
+ * where the path is not of that directory or the name is not there as
+ * spelled, so that the caller opens the path. keptend: closes it. */
+int keptopen(const char *path);
+void keptend();
+
 /* POSIX host, the look-ahead (ahead_posix.cpp) as the reading stream
- * uses it. aheadtake: the handle opened ahead for the host path, now the
- * caller's, or -1. aheadprobe: whether the stream being opened should
- * read first with aheadread. aheadread: a read at pos that takes only
- * what the page cache holds; -1 when the bytes are not there (which
- * starts the look-ahead) or the host cannot tell, after which the caller
- * reads as usual. */
-int aheadtake(const char *host);
+ * uses it. aheadtake: the handle opened ahead for the DOS path, as its
+ * hint named it, now the caller's, or -1. aheadprobe: whether the stream
+ * being opened should read first with aheadread. aheadread: a read at pos
+ * that takes only what the page cache holds; -1 when the bytes are not
+ * there (which starts the look-ahead) or the host cannot tell, after
+ * which the caller reads as usual. n must not pass the end the caller
+ * measured: fewer bytes than n, the cache holding only the first ones,
+ * start the look-ahead too. */
+int aheadtake(const char *path);
 int aheadprobe();
 long aheadread(int fd, char *buf, size_t n, int64_t pos);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,8 +125,11 @@ TEST_F(Ahead, SameOutputAsAtEachTurn)
 TEST_F(Ahead, FewHandles)
 {
 	const Args a = {"-l", "-s", "D", "ONE.GIF", "D"};
-	for (const char *limit : {"32", "24", "20", "12"})
+	for (const char *limit : {"32", "24", "20", "12"}) {
 		same(a, std::string("ulimit -n ") + limit);
+		same({"-9", "-t", "D", "ONE.GIF"},
+		     std::string("ulimit -n ") + limit);
+	}
 	/* Handles 24 to 63 taken: 21 left, below the limit's bound. */
 	std::string fill = "ulimit -n 64; for i in $(seq 24 63); do eval "
 	                   "\"exec $i</dev/null\"; done";
@@ -177,7 +181,8 @@ TEST_F(Ahead, NamesThatDifferOnlyInCase)
 
 /* A reading stream asks the page cache on its first read only, and only
  * one stream in 16 does while the look-ahead rests: 16 files walked over
- * several reads each make one such read, of the header's 13 bytes. */
+ * several reads each make one such read, of the header's 13 bytes, and,
+ * the header found cached, one of what lies past it, at byte 13. */
 TEST_F(Ahead, ProbeOnAStreamsFirstReadOnly)
 {
 	if (access(STRACE_BIN, X_OK) != 0)
@@ -206,11 +211,13 @@ TEST_F(Ahead, ProbeOnAStreamsFirstReadOnly)
 		if (name == "preadv2" &&
 		    l.find("iov_len=1}") == std::string::npos) {
 			probes++;
-			EXPECT_NE(l.find("iov_len=13}"), std::string::npos)
+			EXPECT_NE(l.find(probes == 1 ? "iov_len=13}], 1, 0,"
+			                             : "}], 1, 13,"),
+			          std::string::npos)
 			    << l;
 		}
 	}
-	EXPECT_EQ(probes, 1);
+	EXPECT_EQ(probes, 2);
 	/* Each file took more than two reads. */
 	EXPECT_GT(reads, 16 * 3);
 }
@@ -261,6 +268,102 @@ TEST_F(Ahead, ColdRunInOneThread)
 	}
 	EXPECT_EQ(execs, 1);
 	EXPECT_GT(advised, 20);
+}
+
+/* Under -l and -t a cold run asks the kernel for the whole of each file
+ * held ahead, in one thread, and so does a run after a header-mode run,
+ * which leaves each file's first pages alone in the page cache; the same
+ * run once the files are cached asks for nothing ahead. Files of 20 to
+ * 60 KB, many pages each. */
+TEST_F(Ahead, WalkAsksForWholeFiles)
+{
+	if (access(STRACE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	std::map<std::string, size_t> sizes;
+	for (unsigned i = 0; i < 60; i++) {
+		char name[32];
+		snprintf(name, sizeof name, "W/F%02u.GIF", i);
+		Bytes b;
+		gifgen::sdesc(b, 16, 16, 0x81);
+		gifgen::colmap(b, 4);
+		gifgen::ext(b, 254, std::vector<unsigned>(80 + i * 3, 255));
+		gifgen::image(b, 0, 0, 16, 16, 2, false, false);
+		gifgen::term(b);
+		put_file(t.at(name), b);
+		sizes[name + 2] = b.size();
+	}
+	for (int headers = 0; headers < 2; headers++) {
+		for (const char *opt : {"-l", "-t"}) {
+			SCOPED_TRACE(std::string(opt) +
+			             (headers ? " after headers" : ""));
+			Outcome warm = run(TAVRO_BIN, {"-9", opt, "W"});
+			for (const auto &f : sizes)
+				if (!evict(t.at("W/" + f.first)))
+					GTEST_SKIP() << "the page cache cannot "
+					                "be dropped here";
+			if (headers)
+				run(TAVRO_BIN, {"-9", "W"});
+			TempDir logs;
+			for (int cold = 1; cold >= 0; cold--) {
+				std::string log = logs.at("trace");
+				Outcome o = run(
+				    STRACE_BIN,
+				    {"-f", "-qq", "-e",
+				     "trace=openat,fadvise64,clone,clone3,fork,"
+				     "vfork",
+				     "-o", log, TAVRO_BIN, "-9", opt, "W"},
+				    "", {"ASAN_OPTIONS=detect_leaks=0"});
+				if (o.status != 0)
+					GTEST_SKIP()
+					    << "strace cannot trace here: "
+					    << o.err;
+				EXPECT_EQ(o.out, warm.out);
+				std::ifstream in(log);
+				std::string l;
+				std::map<std::string, std::string> fd;
+				int whole = 0, asked = 0;
+				while (std::getline(in, l)) {
+					EXPECT_EQ(l.find("clone"),
+					          std::string::npos)
+					    << l;
+					EXPECT_EQ(l.find("fork"),
+					          std::string::npos)
+					    << l;
+					size_t q = l.find("\"F"),
+					       e = l.rfind("= ");
+					if (q != std::string::npos &&
+					    e != std::string::npos)
+						fd[l.substr(e + 2)] = l.substr(
+						    q + 1,
+						    l.find('"', q + 1) - q - 1);
+					size_t a = l.find("fadvise64(");
+					if (a == std::string::npos)
+						continue;
+					asked++;
+					/* "fadvise64(FD, 0, LEN, ..." */
+					int h;
+					long long off, len;
+					ASSERT_EQ(
+					    sscanf(l.c_str() + a,
+					           "fadvise64(%d, %lld, %lld",
+					           &h, &off, &len),
+					    3)
+					    << l;
+					EXPECT_EQ(off, 0) << l;
+					auto it =
+					    sizes.find(fd[std::to_string(h)]);
+					ASSERT_NE(it, sizes.end()) << l;
+					EXPECT_EQ((size_t)len, it->second) << l;
+					whole++;
+				}
+				if (cold) {
+					EXPECT_GT(whole, 30);
+				} else {
+					EXPECT_EQ(asked, 0);
+				}
+			}
+		}
+	}
 }
 
 } // namespace

@@ -243,25 +243,32 @@ TEST_F(DosSearch, ExactSpellingWins)
 	EXPECT_STREQ(ff.ff_name, "PIC.GIF");
 }
 
+/* A search's directory stays open once the search is done, for the names
+ * it gave to open in it, until the next search takes its place or the
+ * list ends: never more than one, whatever the searches. */
 TEST_F(DosSearch, RecordReleasesItsSearch)
 {
+	dos::aheadend();
 	int before = open_fds();
 	{
 		dos::ffblk ff;
 		ASSERT_EQ(dos::findfirst((p + "\\*.*").c_str(), &ff, 0), 0);
 		EXPECT_EQ(open_fds(), before + 1);
-		/* Reuse releases the first search. */
+		/* Reuse ends the first search, whose directory stays. */
 		ASSERT_EQ(dos::findfirst((p + "\\*.*").c_str(), &ff, 0), 0);
-		EXPECT_EQ(open_fds(), before + 1);
+		EXPECT_EQ(open_fds(), before + 2);
 		while (dos::findnext(&ff) == 0)
 			;
 		EXPECT_EQ(dos::findnext(&ff), -1);
 	}
-	EXPECT_EQ(open_fds(), before);
-	{
+	EXPECT_EQ(open_fds(), before + 1);
+	for (int i = 0; i < 3; i++) {
 		dos::ffblk ff;
 		ASSERT_EQ(dos::findfirst((p + "\\*.*").c_str(), &ff, 0), 0);
+		EXPECT_EQ(open_fds(), before + 2);
 	}
+	EXPECT_EQ(open_fds(), before + 1);
+	dos::aheadend();
 	EXPECT_EQ(open_fds(), before);
 }
 
@@ -315,6 +322,52 @@ contents(FILE *fp)
 	while ((c = getc(fp)) != EOF)
 		s += (char)c;
 	return s;
+}
+
+/* A name the search gave opens in the directory that was searched, as it
+ * was when searched: replaced since by another directory of that name, the
+ * path still opens the file of the first, until the list ends. A path not
+ * of that directory, or a name not there as spelled, opens by its path. */
+TEST_F(DosSearch, NamesOpenInTheDirectorySearched)
+{
+	fs::create_directory(t.at("D"));
+	fs::create_directory(t.at("D/SUB"));
+	put_file(t.at("D/A.GIF"), text("first A"));
+	put_file(t.at("D/SUB/S.GIF"), text("first S"));
+	const std::string d = t.path + "/D/";
+	{
+		dos::ffblk ff;
+		ASSERT_EQ(dos::findfirst((d + "*.*").c_str(), &ff, 0), 0);
+	}
+	fs::rename(t.at("D"), t.at("OLD"));
+	fs::create_directory(t.at("D"));
+	fs::create_directory(t.at("D/SUB"));
+	put_file(t.at("D/A.GIF"), text("second A"));
+	put_file(t.at("D/a.gif"), text("second a"));
+	put_file(t.at("D/SUB/S.GIF"), text("second S"));
+	put_file(t.at("D/B.GIF"), text("second B"));
+	auto read = [](const std::string &path) {
+		FILE *fp = dos::fopenrd(path.c_str(), dos::RDWALK);
+		if (fp == nullptr)
+			return std::string("<none>");
+		std::string s = contents(fp);
+		fclose(fp);
+		return s;
+	};
+	EXPECT_EQ(read(d + "A.GIF"), "first A");
+	/* The same directory written another way is another path. */
+	EXPECT_EQ(read(t.path + "//D/A.GIF"), "second A");
+	EXPECT_EQ(read(d + "SUB/S.GIF"), "second S");
+	EXPECT_EQ(read(d + "a.gif"), "second a");
+	/* Not in the directory searched: found as the path finds it. */
+	EXPECT_EQ(read(d + "B.GIF"), "second B");
+	/* Writing never goes through the directory kept. */
+	FILE *w = dos::fopen((d + "A.GIF").c_str(), "rb+");
+	ASSERT_NE(w, nullptr);
+	EXPECT_EQ(contents(w), "second A");
+	fclose(w);
+	dos::aheadend();
+	EXPECT_EQ(read(d + "A.GIF"), "second A");
 }
 
 TEST_F(DosSearch, FopenResolvesCase)
@@ -1088,6 +1141,68 @@ TEST_F(Ahead, HandlesRunningOut)
 	EXPECT_EQ(open_handles(), before);
 	for (int h : filler)
 		close(h);
+}
+
+/* Files to be walked are asked for whole, and no more bytes are asked
+ * ahead than the bound (64 MiB, less where memory is short): the hints
+ * stop while the files held fill it, and go on as files have their turn.
+ * Files whose header alone is read ask a page each, and are held up to
+ * the handles' bound whatever their size. Files of 40 MiB whose last page
+ * alone is written: the kernel fills the hole before it with zeros, and
+ * only that page is read from the disk. Two such files fill the bound; a
+ * file whose last page the kernel read before it was checked counts as
+ * cached and is asked nothing, so one or two more may be held. */
+TEST_F(Ahead, WalkedFilesBoundedInBytes)
+{
+	std::vector<std::string> v;
+	for (int i = 0; i < 10; i++) {
+		v.push_back(t.at(nth((size_t)i)));
+		put_file(v.back());
+		int fd = open(v.back().c_str(), O_WRONLY);
+		std::string page(4096, 'x');
+		ASSERT_EQ(
+		    pwrite(fd, page.data(), page.size(), (40 << 20) - 4096),
+		    4096);
+		close(fd);
+		if (!evict(v.back()))
+			GTEST_SKIP() << "the page cache cannot be dropped here";
+	}
+	dos::aheadtest(1);
+	size_t held = 0;
+	while (held < v.size() && dos::willread(v[held].c_str(), dos::RDWALK))
+		held++;
+	/* The first file is taken whatever the bound; more only while the
+	 * bytes asked stay below it. */
+	EXPECT_GE(held, 1u);
+	EXPECT_LE(held, 4u);
+	size_t next = held, most = 0;
+	for (size_t i = 0; i < v.size(); i++) {
+		SCOPED_TRACE(i);
+		FILE *fp = dos::fopenrd(v[i].c_str(), dos::RDWALK);
+		ASSERT_NE(fp, nullptr);
+		ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
+		EXPECT_EQ(dos::ftell(fp), 40 << 20);
+		fclose(fp);
+		if (next < i + 1)
+			next = i + 1;
+		while (next < v.size() &&
+		       dos::willread(v[next].c_str(), dos::RDWALK))
+			next++;
+		/* A turn frees its share: files are held again. */
+		EXPECT_GE(next - (i + 1),
+		          std::min<size_t>(1, v.size() - i - 1));
+		EXPECT_LE(next - (i + 1), 4u);
+		most = std::max(most, next - (i + 1));
+	}
+	EXPECT_GE(most, 2u);
+	dos::aheadend();
+	for (const std::string &f : v)
+		evict(f);
+	dos::aheadtest(1);
+	held = 0;
+	while (held < v.size() && dos::willread(v[held].c_str(), dos::RDHEAD))
+		held++;
+	EXPECT_EQ(held, v.size());
 }
 
 /* Without the test's start: idle while every file is cached, and at work

@@ -11,7 +11,8 @@
  *   TAVRO_FAULT_RENAME=P:Q  ... rename P to Q,
  *   TAVRO_FAULT_MKDIR=P     ... put a directory in the place of P,
  *   TAVRO_FAULT_MKFIFO=P    ... or put a FIFO in the place of P.
- *   TAVRO_FAULT_OPEN=P      remove P just before the program opens it.
+ *   TAVRO_FAULT_OPEN=P      remove P just before the program opens it
+ *                           (by its path or relative to its directory).
  *   TAVRO_FAULT_FIFO=P      put a FIFO in the place of P just before the
  *                           program first opens it.
  *   TAVRO_FAULT_SHRINK=P:N  cut P to N bytes once its end was sought.
@@ -450,6 +451,53 @@ pread64(int fd, void *buf, size_t n, off_t off)
 
 OPENER(open)
 OPENER(open64)
+
+/* A file opened relative to a directory handle, as the program opens the
+ * names of the directory it searched: the faults see the path the handle
+ * and the name make. */
+static int
+doopenat(const char *sym, int dirfd, const char *path, int oflag, mode_t mode)
+{
+	char full[PATH_MAX], link[64];
+	const char *p = path;
+	ssize_t n;
+	long k;
+	int fd;
+
+	if (dirfd != AT_FDCWD && path[0] != '/') {
+		snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+		n = readlink(link, full, sizeof full - 1);
+		if (n > 0 && (size_t)n + 1 + strlen(path) < sizeof full) {
+			full[n] = '/';
+			strcpy(full + n + 1, path);
+			p = full;
+		}
+	}
+	beforeopen(p);
+	fd = next<int (*)(int, const char *, int, ...)>(sym)(dirfd, path, oflag,
+	                                                     mode);
+	if (fd >= 0 && faulted("TAVRO_FAULT_EIO", p, &k)) {
+		eiofd = fd;
+		eioleft = k;
+	}
+	return fd;
+}
+
+#define OPENATER(sym)                                                          \
+	extern "C" int sym(int dirfd, const char *path, int oflag, ...)        \
+	{                                                                      \
+		mode_t mode = 0;                                               \
+		va_list ap;                                                    \
+		if (oflag & (O_CREAT | O_TMPFILE)) {                           \
+			va_start(ap, oflag);                                   \
+			mode = (mode_t)va_arg(ap, int);                        \
+			va_end(ap);                                            \
+		}                                                              \
+		return doopenat(#sym, dirfd, path, oflag, mode);               \
+	}
+
+OPENATER(openat)
+OPENATER(openat64)
 
 extern "C" off_t
 lseek(int fd, off_t off, int whence)

@@ -488,7 +488,7 @@ TEST_F(Tree, LookAheadAcrossDirectories)
 	TempDir logs;
 	const std::string log = logs.at("trace");
 	Outcome o = run_in(t.path, STRACE_BIN,
-	                   {"-qq", "-e", "trace=openat", "-o", log,
+	                   {"-qq", "-y", "-e", "trace=openat", "-o", log,
 	                    TAVRO_AHEAD_BIN, "-r", "-f", "T"},
 	                   TO_FILE, false, {"ASAN_OPTIONS=detect_leaks=0"});
 	if (o.status != 0)
@@ -497,10 +497,17 @@ TEST_F(Tree, LookAheadAcrossDirectories)
 	std::ifstream in(log);
 	std::string l;
 	std::vector<std::string> opened;
+	/* A file may open by its path or by its name in the directory
+	 * searched: the handle that the open returns names the file. */
+	const std::string top = fs::canonical(t.path).string() + "/";
+	auto endswith = [](const std::string &s, const std::string &e) {
+		return s.size() >= e.size() &&
+		       s.compare(s.size() - e.size(), e.size(), e) == 0;
+	};
 	while (std::getline(in, l))
 		for (const std::string &p : v)
 			if (l.find("openat(") == 0 &&
-			    l.find("\"" + p + "\"") != std::string::npos)
+			    endswith(l, "<" + top + p + ">"))
 				opened.push_back(p);
 	/* Each file opened once, the second directory's first ahead of the
 	 * first file. */
