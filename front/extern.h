@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
-/* extern.h: what the files of the front end share among themselves, and
- * what its tests call of them: the run's tallies, a file's report, the
- * block walk and the check of -t. The program's own entry is front.h. */
+/* extern.h: what the files of the front end share among themselves (the
+ * run's tallies, a file's report, the block walk and the check of -t), and
+ * so what its tests may call of them, gols and report; main's view of the
+ * module is front.h. */
 #ifndef EXTERN_H
 #define EXTERN_H
 
