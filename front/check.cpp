@@ -122,7 +122,8 @@ facts(const Check *ck, JsonDamage *d, char *num, size_t n)
 		d->hascode = d->hasnext = 1;
 		d->code = v->code;
 		d->next = v->next;
-		snprintf(num, n, "CODE %u ABOVE NEXT CODE %u", d->code, d->next);
+		snprintf(num, n, "CODE %u ABOVE NEXT CODE %u", d->code,
+		         d->next);
 		words = num;
 		break;
 	case FAULT_ROOT:

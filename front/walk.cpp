@@ -64,7 +64,8 @@ image(FILE *fp, const char *path, int16_t colors, Check *ck)
 	if (id.lcmflag) {
 		icolors = (int16_t)(1 << id.pixbits);
 		if ((map = GifReadColmap(fp, icolors)) == nullptr) {
-			broken(fp, path, "ERROR IN LOCAL COLOR MAP", ck, FAULT_LCM);
+			broken(fp, path, "ERROR IN LOCAL COLOR MAP", ck,
+			       FAULT_LCM);
 			return 0;
 		}
 		free(map);

@@ -36,13 +36,13 @@ constexpr int GIFLZW_CODES = 4096; /* codes of a 12-bit table */
 /* The decoder's state; the caller owns it (no heap), GifInitLzw sets it
  * up. */
 struct GifLzw {
-	int64_t want;   /* pixels the image holds */
-	int64_t got;    /* pixels produced so far */
+	int64_t want;        /* pixels the image holds */
+	int64_t got;         /* pixels produced so far */
 	GifLzwResult result; /* GIFLZW_OPEN while decoding, then GIF_LZW or
 	                        a GIFERR_ code */
-	int16_t size;   /* the code size byte */
-	uint16_t code;  /* the code that was wrong (GIFERR_CODE, _ROOT) */
-	uint16_t next;  /* the next code to be defined when it was read */
+	int16_t size;        /* the code size byte */
+	uint16_t code;       /* the code that was wrong (GIFERR_CODE, _ROOT) */
+	uint16_t next;       /* the next code to be defined when it was read */
 	uint16_t clear; /* clear code, 1 << size; the end code is clear + 1 */
 	uint16_t avail; /* next code to be defined; clear + 1 (the end
 	                   code's slot) before the first code behind a clear */

@@ -35,12 +35,12 @@ constexpr int GIFERR_RESBYTE = -4; /* reserved byte 12 not zero; record
 
 /* Logical screen descriptor. */
 struct GifSdesc {
-	uint16_t width;  /* screen width, pixels */
-	uint16_t height; /* screen height, pixels */
-	int16_t gcmflag; /* 0x80 when a global color map follows, else 0 */
-	int16_t colres;  /* color resolution, 1 to 8 */
-	int16_t pixbits; /* bits per pixel, 1 to 8 */
-	int16_t bgcolor; /* background color index, 0 to 255 */
+	uint16_t width;   /* screen width, pixels */
+	uint16_t height;  /* screen height, pixels */
+	int16_t gcmflag;  /* 0x80 when a global color map follows, else 0 */
+	int16_t colres;   /* color resolution, 1 to 8 */
+	int16_t pixbits;  /* bits per pixel, 1 to 8 */
+	int16_t bgcolor;  /* background color index, 0 to 255 */
 	int16_t sortflag; /* 0x08 when bit 3 is set: sort flag (GIF89a),
 	                     reserved bit (GIF87a); else 0 */
 	int16_t aspect;   /* byte 12: pixel aspect ratio (GIF89a), reserved
@@ -74,7 +74,7 @@ struct GifVerdict {
 	                        either was known */
 	int16_t size;        /* the code size byte; 0 when it was not there */
 	uint16_t code;       /* the code at fault (GIFERR_CODE, GIFERR_ROOT) */
-	uint16_t next;       /* the next code to be defined then (GIFERR_CODE) */
+	uint16_t next;       /* the next code to be defined (GIFERR_CODE) */
 	int64_t want;        /* pixels the image holds */
 	int64_t got;         /* pixels the data gave, up to its fault or its
 	                        cut, the bytes of a sub-block cut by the end of
