@@ -222,7 +222,7 @@ hintahead(Walk *w, size_t k)
 			w->hk = 0;
 			continue;
 		}
-		if (!dos::willread(st->list[w->hk]))
+		if (!dos::willread(st->list[w->hk], use()))
 			return;
 		w->hk++;
 	}
