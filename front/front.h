@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: ISC
-/* front.h: the listing front end, module front. main reads the options
- * into the five globals and hands every target to listtarget, which
- * expands it and reports each file with gols: the summary line, and with
- * -l the block-by-block analysis. The only module that prints. */
+/* front.h: the listing front end, module front, as main uses it. main
+ * reads the options into the five globals and hands every target to
+ * listtarget, which expands it and reports each file: the summary line,
+ * with -l the block-by-block analysis and with -t the check. The only
+ * module that prints. What its files share among themselves is in
+ * extern.h. */
 #ifndef FRONT_H
 #define FRONT_H
 
@@ -24,8 +26,6 @@ constexpr uint16_t V89FLAG = 0x0800;  /* GIF89a files are GIF files too */
 constexpr uint16_t TESTFLAG = 0x1000; /* decode the images, tell damage */
 constexpr uint16_t JSONFLAG = 0x2000; /* JSON Lines instead of the listing */
 constexpr uint16_t TREEFLAG = 0x4000; /* walk the tree below a target */
-
-constexpr int HEADSIZE = 13; /* signature and screen descriptor */
 
 /* The state the front end shares, written by the option pass only. */
 extern uint16_t flags; /* option and selection bits */
@@ -62,15 +62,6 @@ void listtree(const char *target, int current);
 
 /* Reports every file of a path list, then frees every path and the list. */
 void listall(char **list);
-
-/* Opens one file, reports it and closes it. */
-void gols(const char *path);
-
-/* Reports the file open on fp, positioned at its start. */
-void report(FILE *fp, const char *path);
-
-/* Prints the usage screen and ends the run with status 3. */
-[[noreturn]] void usage();
 
 /* Ends the run with status, or with 5 after "ERROR WRITING STDOUT" when a
  * write to the listing's streams failed. A status of 0 becomes 2 when a

@@ -2,7 +2,7 @@
 /* Fuzz target: the whole per-file report with -l and -t (header, color
  * maps, block walk, image data decoded) over arbitrary bytes, on an
  * in-memory stream. */
-#include "front.h"
+#include "extern.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -17,7 +17,7 @@ GifInitLzw(GifLzw *lz, int size, int64_t pixels)
 
 	lz->want = pixels;
 	lz->got = 0;
-	lz->result = 0;
+	lz->result = GIFLZW_OPEN;
 	lz->size = (int16_t)size;
 	lz->code = 0;
 	lz->next = 0;
@@ -151,14 +151,14 @@ out:
 void
 GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n)
 {
-	if (lz->result == 0)
+	if (lz->result == GIFLZW_OPEN)
 		feed(lz, p, n);
 }
 
-int
+GifLzwResult
 GifEndLzw(GifLzw *lz)
 {
-	if (lz->result == 0)
+	if (lz->result == GIFLZW_OPEN)
 		lz->result = GIFERR_SHORT;
 	return lz->result;
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: ISC
 /* giflzw.h: a decoder of GIF's variable-width LZW codes that counts the
- * pixels a code stream yields and stores none of them. The caller feeds
- * it the data of an image's sub-blocks in stream order; it reads no stream
- * and prints nothing, and its memory is the record: a table of 4096
- * string lengths, whatever the image's size.
+ * pixels a code stream yields and stores none of them. The chain reader
+ * (GifReadBlock, gifread.h) feeds it the data of an image's sub-blocks in
+ * stream order and gives its verdict; it reads no stream and prints
+ * nothing, and its memory is the record: a table of 4096 string lengths,
+ * whatever the image's size.
  *
  * The image is whole once width x height pixels were produced; whatever
  * follows them (more codes, a missing end code, bytes behind the end code)
@@ -15,25 +16,33 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int GIF_LZW = 9;          /* all the image's pixels were produced */
-constexpr int GIFERR_SHORT = -5;    /* the data ended before the last pixel */
-constexpr int GIFERR_EOI = -6;      /* end code before the last pixel */
-constexpr int GIFERR_CODE = -7;     /* a code neither in the table nor the
-                                       next one to be defined */
-constexpr int GIFERR_ROOT = -8;     /* the first code after a clear, or of
-                                       the stream, not a root code */
-constexpr int GIFERR_CODESIZE = -9; /* code size outside 2 to 11 */
+/* The decoder's results. Unlike the readers' codes they are an
+ * enumeration, so that the compiler can tell a switch that turns them into
+ * words which one it leaves out. */
+enum GifLzwResult {
+	GIFLZW_OPEN = 0,      /* still decoding: no result yet */
+	GIF_LZW = 9,          /* all the image's pixels were produced */
+	GIFERR_SHORT = -5,    /* the data ended before the last pixel */
+	GIFERR_EOI = -6,      /* end code before the last pixel */
+	GIFERR_CODE = -7,     /* a code neither in the table nor the next one
+	                         to be defined */
+	GIFERR_ROOT = -8,     /* the first code after a clear, or of the
+	                         stream, not a root code */
+	GIFERR_CODESIZE = -9, /* code size outside 2 to 11 */
+};
 
 constexpr int GIFLZW_CODES = 4096; /* codes of a 12-bit table */
 
-/* The decoder's state; the caller owns it (no heap), GifInitLzw fills it. */
+/* The decoder's state; the caller owns it (no heap), GifInitLzw sets it
+ * up. */
 struct GifLzw {
-	int64_t want;   /* pixels the image holds */
-	int64_t got;    /* pixels produced so far */
-	int result;     /* 0 while decoding, then GIF_LZW or a GIFERR_ code */
-	int16_t size;   /* the code size byte */
-	uint16_t code;  /* the code that was wrong (GIFERR_CODE, _ROOT) */
-	uint16_t next;  /* the next code to be defined when it was read */
+	int64_t want;        /* pixels the image holds */
+	int64_t got;         /* pixels produced so far */
+	GifLzwResult result; /* GIFLZW_OPEN while decoding, then GIF_LZW or
+	                        a GIFERR_ code */
+	int16_t size;        /* the code size byte */
+	uint16_t code;       /* the code that was wrong (GIFERR_CODE, _ROOT) */
+	uint16_t next;       /* the next code to be defined when it was read */
 	uint16_t clear; /* clear code, 1 << size; the end code is clear + 1 */
 	uint16_t avail; /* next code to be defined; clear + 1 (the end
 	                   code's slot) before the first code behind a clear */
@@ -55,6 +64,6 @@ void GifFeedLzw(GifLzw *lz, const uint8_t *p, size_t n);
 
 /* The result after the image's last sub-block: GIF_LZW or a GIFERR_ code;
  * GIFERR_SHORT when the data ended with pixels still missing. */
-int GifEndLzw(GifLzw *lz);
+GifLzwResult GifEndLzw(GifLzw *lz);
 
 #endif

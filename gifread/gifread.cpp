@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: ISC
-/* gifread.cpp: the GIF87a stream readers; GIF89a on request. */
+/* gifread.cpp: the GIF stream readers, and the chain reader's decode of
+ * an image's data with its verdict. */
 #include "gifread.h"
 
 #include "dosio.h"
@@ -37,7 +38,7 @@ issig(const unsigned char *b, const unsigned char *sig)
 }
 
 int
-GifReadSdesc(FILE *fp, GifSdesc *sd, int v89)
+GifReadSdesc(FILE *fp, GifSdesc *sd)
 {
 	unsigned char b[13];
 	int r;
@@ -46,7 +47,7 @@ GifReadSdesc(FILE *fp, GifSdesc *sd, int v89)
 		return GIFERR_EOF;
 	if (issig(b, gifsig))
 		r = GIF_SDESC;
-	else if (v89 && issig(b, gifsig89))
+	else if (issig(b, gifsig89))
 		r = GIF_SDESC89;
 	else
 		return GIFERR_SIG;
@@ -185,33 +186,51 @@ readchain(FILE *fp, GifBlock *bk, uint8_t *buf, GifLzw *lz)
 	return GIFERR_EOF;
 }
 
-int
-GifReadBlock(FILE *fp, GifBlock *bk)
+/* The verdict on an image's data of pixels pixels once its chain was read
+ * (chain its result) with lz, or with lz null when not even the code size
+ * byte was there: the decoder's result at the end of a whole chain, where
+ * data that ran out first is short, else its result so far. */
+static void
+verdict(GifVerdict *v, GifLzw *lz, int chain, int64_t pixels)
 {
-	int c;
-
-	if ((c = getcu(fp)) == EOF)
-		return GIFERR_EOF;
-	bk->code = (int16_t)c;
-	return readchain(fp, bk, nullptr, nullptr);
+	*v = {GIFLZW_OPEN, 0, 0, 0, pixels, 0};
+	if (lz == nullptr)
+		return;
+	v->result = chain == GIF_BLOCK ? GifEndLzw(lz) : lz->result;
+	v->size = lz->size;
+	v->code = lz->code;
+	v->next = lz->next;
+	v->got = lz->got;
 }
 
-/* The chain is measured as GifReadBlock measures it and decoded in the
- * same pass, each sub-block read in place where the stream's buffer holds
- * it; the record and the buffer for the rest are the caller's stack. */
-int
-GifDecodeBlock(FILE *fp, GifBlock *bk, GifLzw *lz, int64_t pixels)
+/* The chain behind the code byte measured and decoded in the same pass,
+ * each sub-block read in place where the stream's buffer holds it; the
+ * decoder and the buffer for the rest are on this stack. */
+static int
+decodechain(FILE *fp, GifBlock *bk, GifVerdict *v, int64_t pixels)
 {
+	GifLzw lz;
 	uint8_t buf[255];
+	int r;
+
+	GifInitLzw(&lz, bk->code, pixels);
+	r = readchain(fp, bk, buf, &lz);
+	verdict(v, &lz, r, pixels);
+	return r;
+}
+
+int
+GifReadBlock(FILE *fp, GifBlock *bk, GifVerdict *v, int64_t pixels)
+{
 	int c;
 
 	if ((c = getcu(fp)) == EOF) {
-		lz->want = pixels;
-		lz->got = 0;
-		lz->result = 0;
+		if (v != nullptr)
+			verdict(v, nullptr, GIFERR_EOF, pixels);
 		return GIFERR_EOF;
 	}
 	bk->code = (int16_t)c;
-	GifInitLzw(lz, c, pixels);
-	return readchain(fp, bk, buf, lz);
+	if (v == nullptr)
+		return readchain(fp, bk, nullptr, nullptr);
+	return decodechain(fp, bk, v, pixels);
 }

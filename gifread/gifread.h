@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: ISC
-/* gifread.h: readers for the structures of a GIF87a stream, and of a
- * GIF89a stream when the caller asks for it: its extensions are extension
- * blocks like any other, so only the header reader knows the version.
- * Each reader reads forward from the stream's position, never seeks, prints
- * or keeps state between calls, and returns a positive code for what it
- * read or a negative GIFERR_ code; those that hand out memory return a
- * pointer or null instead. Multi-byte numbers are little-endian. They
- * read only through the stream helpers of the host layer's dosio.h, so
- * they know no host: any stream opened for reading will do. */
+/* gifread.h: readers for the structures of a GIF87a or GIF89a stream:
+ * GIF89a's extensions are extension blocks like any other, so only the
+ * header reader knows the version. The chain reader also decodes an
+ * image's data when asked, and gives the verdict on it. Each reader reads
+ * forward from the stream's position, never seeks, prints or keeps state
+ * between calls, and returns a positive code for what it read or a
+ * negative GIFERR_ code; those that hand out memory return a pointer or
+ * null instead. Multi-byte numbers are little-endian. They read only
+ * through the stream helpers of the host layer's dosio.h, so they know no
+ * host: any stream opened for reading will do. */
 #ifndef GIFREAD_H
 #define GIFREAD_H
 
 #include <cstdint>
 #include <cstdio>
+
+#include "giflzw.h"
 
 constexpr int GIF_SDESC = 1;       /* valid GIF87a header; record filled */
 constexpr int GIF_IMAGE = 2;       /* image separator ',' read */
@@ -21,11 +24,10 @@ constexpr int GIF_TERM = 4;        /* terminator ';' read, file ends there */
 constexpr int GIF_TERMX = 5;       /* terminator and one byte behind it read */
 constexpr int GIF_IDESC = 6;       /* image descriptor read; record filled */
 constexpr int GIF_BLOCK = 7;       /* code byte and whole chain read */
-constexpr int GIF_SDESC89 = 8;     /* GIF89a header, asked for; record
-                                      filled */
+constexpr int GIF_SDESC89 = 8;     /* GIF89a header; record filled */
 constexpr int GIFERR_EOF = -1;     /* stream ended inside the structure */
-constexpr int GIFERR_SIG = -2;     /* signature is not "GIF87a" (nor an
-                                      accepted "GIF89a") */
+constexpr int GIFERR_SIG = -2;     /* signature is neither "GIF87a" nor
+                                      "GIF89a" */
 constexpr int GIFERR_RESBIT = -3;  /* reserved bit 3 of the packed byte set;
                                       record filled */
 constexpr int GIFERR_RESBYTE = -4; /* reserved byte 12 not zero; record
@@ -33,12 +35,12 @@ constexpr int GIFERR_RESBYTE = -4; /* reserved byte 12 not zero; record
 
 /* Logical screen descriptor. */
 struct GifSdesc {
-	uint16_t width;  /* screen width, pixels */
-	uint16_t height; /* screen height, pixels */
-	int16_t gcmflag; /* 0x80 when a global color map follows, else 0 */
-	int16_t colres;  /* color resolution, 1 to 8 */
-	int16_t pixbits; /* bits per pixel, 1 to 8 */
-	int16_t bgcolor; /* background color index, 0 to 255 */
+	uint16_t width;   /* screen width, pixels */
+	uint16_t height;  /* screen height, pixels */
+	int16_t gcmflag;  /* 0x80 when a global color map follows, else 0 */
+	int16_t colres;   /* color resolution, 1 to 8 */
+	int16_t pixbits;  /* bits per pixel, 1 to 8 */
+	int16_t bgcolor;  /* background color index, 0 to 255 */
 	int16_t sortflag; /* 0x08 when bit 3 is set: sort flag (GIF89a),
 	                     reserved bit (GIF87a); else 0 */
 	int16_t aspect;   /* byte 12: pixel aspect ratio (GIF89a), reserved
@@ -63,6 +65,22 @@ struct GifBlock {
 	int64_t bytes;  /* data bytes of those sub-blocks */
 };
 
+/* The verdict on an image's data that GifReadBlock decoded, with the
+ * facts that tell it; the caller only reads it. */
+struct GifVerdict {
+	GifLzwResult result; /* GIF_LZW when the data gave every pixel, else
+	                        the decoder's GIFERR_ code for what was wrong;
+	                        GIFLZW_OPEN when the chain was cut short before
+	                        either was known */
+	int16_t size;        /* the code size byte; 0 when it was not there */
+	uint16_t code;       /* the code at fault (GIFERR_CODE, GIFERR_ROOT) */
+	uint16_t next;       /* the next code to be defined (GIFERR_CODE) */
+	int64_t want;        /* pixels the image holds */
+	int64_t got;         /* pixels the data gave, up to its fault or its
+	                        cut, the bytes of a sub-block cut by the end of
+	                        the file decoded too */
+};
+
 /* One data sub-block, in storage its reader's caller provides. */
 struct GifSinBlk {
 	int16_t len;         /* count byte, 0 to 255 */
@@ -74,11 +92,11 @@ struct GifSinBlk {
 
 /* Reads the 13-byte signature and screen descriptor. GIF_SDESC,
  * GIFERR_RESBIT or GIFERR_RESBYTE with the record filled; GIFERR_EOF or
- * GIFERR_SIG with the record untouched. With v89 nonzero a "GIF89a"
- * signature gives GIF_SDESC89 with the record filled: there bit 3 of the
- * packed byte is the sort flag and byte 12 the pixel aspect ratio, fields
- * that are never faults. With v89 zero it gives GIFERR_SIG. */
-int GifReadSdesc(FILE *fp, GifSdesc *sd, int v89);
+ * GIFERR_SIG with the record untouched. A "GIF89a" signature gives
+ * GIF_SDESC89 with the record filled: there bit 3 of the packed byte is the
+ * sort flag and byte 12 the pixel aspect ratio, fields that are never
+ * faults. */
+int GifReadSdesc(FILE *fp, GifSdesc *sd);
 
 /* Reads a color map of n entries (1 to 256). A new buffer of 3 * n bytes,
  * owned by the caller, or null on a short read, no memory or another n. */
@@ -94,21 +112,13 @@ int GifReadIdesc(FILE *fp, GifIdesc *id);
 
 /* Reads the code byte and measures the chain of sub-blocks behind it,
  * through GifReadSinBlk with one record of its own for the whole chain.
- * The data is stepped over, never copied, so a chain of any length costs
- * the memory of none. GIF_BLOCK with the record filled; GIFERR_EOF on a
- * short chain, with only code written if it was read. */
-int GifReadBlock(FILE *fp, GifBlock *bk);
-
-struct GifLzw;
-
-/* Reads an image's code size byte and chain as GifReadBlock does, and
- * decodes the chain's data with lz for an image of pixels pixels, in the
- * same pass; no memory of its own. GIF_BLOCK with bk filled, or
- * GIFERR_EOF on a short chain with only code written if it was read. The
- * decoder's verdict is GifEndLzw(lz) once GIF_BLOCK came back; after
- * GIFERR_EOF lz->got is what the data gave before it was cut, the bytes
- * of a sub-block cut by the end of the file decoded too. */
-int GifDecodeBlock(FILE *fp, GifBlock *bk, GifLzw *lz, int64_t pixels);
+ * GIF_BLOCK with bk filled; GIFERR_EOF on a short chain, with only code
+ * written if it was read. With v null the data is stepped over, never
+ * copied, so a chain of any length costs the memory of none. With v the
+ * chain is the data of an image of pixels pixels, decoded in the same pass
+ * by a decoder on the reader's stack, and v gets the verdict on it
+ * whatever the result. */
+int GifReadBlock(FILE *fp, GifBlock *bk, GifVerdict *v, int64_t pixels);
 
 /* Reads one sub-block into sb: sb->len its count byte, sb->data its len
  * bytes. When the stream's buffer holds them all they are used in place,

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -292,27 +293,34 @@ TEST_F(Ahead, WalkAsksForWholeFiles)
 		put_file(t.at(name), b);
 		sizes[name + 2] = b.size();
 	}
-	for (int headers = 0; headers < 2; headers++) {
+	/* A tree walk asks as the listing of a directory does. */
+	for (int headers = 0; headers < 4; headers++) {
 		for (const char *opt : {"-l", "-t"}) {
+			const bool tree = headers >= 2;
 			SCOPED_TRACE(std::string(opt) +
-			             (headers ? " after headers" : ""));
-			Outcome warm = run(TAVRO_BIN, {"-9", opt, "W"});
+			             (headers % 2 ? " after headers" : "") +
+			             (tree ? " -r" : ""));
+			Args args = {"-9", opt, "W"};
+			if (tree)
+				args.insert(args.begin(), "-r");
+			Outcome warm = run(TAVRO_BIN, args);
 			for (const auto &f : sizes)
 				if (!evict(t.at("W/" + f.first)))
 					GTEST_SKIP() << "the page cache cannot "
 					                "be dropped here";
-			if (headers)
+			if (headers % 2)
 				run(TAVRO_BIN, {"-9", "W"});
 			TempDir logs;
 			for (int cold = 1; cold >= 0; cold--) {
 				std::string log = logs.at("trace");
-				Outcome o = run(
-				    STRACE_BIN,
-				    {"-f", "-qq", "-e",
-				     "trace=openat,fadvise64,clone,clone3,fork,"
-				     "vfork",
-				     "-o", log, TAVRO_BIN, "-9", opt, "W"},
-				    "", {"ASAN_OPTIONS=detect_leaks=0"});
+				Args traced = {"-f", "-qq", "-e",
+				               "trace=openat,fadvise64,clone,"
+				               "clone3,fork,vfork",
+				               "-o", log, TAVRO_BIN};
+				traced.insert(traced.end(), args.begin(),
+				              args.end());
+				Outcome o = run(STRACE_BIN, traced, "",
+				                {"ASAN_OPTIONS=detect_leaks=0"});
 				if (o.status != 0)
 					GTEST_SKIP()
 					    << "strace cannot trace here: "
@@ -323,11 +331,11 @@ TEST_F(Ahead, WalkAsksForWholeFiles)
 				std::map<std::string, std::string> fd;
 				int whole = 0, asked = 0;
 				while (std::getline(in, l)) {
-					EXPECT_EQ(l.find("clone"),
-					          std::string::npos)
-					    << l;
-					EXPECT_EQ(l.find("fork"),
-					          std::string::npos)
+					/* No thread or process: no such call,
+					 * whatever the words of the paths. */
+					EXPECT_FALSE(std::regex_search(
+					    l, std::regex("^([0-9]+ +)?(clone|"
+					                  "clone3|fork|vfork)\\(")))
 					    << l;
 					size_t q = l.find("\"F"),
 					       e = l.rfind("= ");

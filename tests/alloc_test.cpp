@@ -3,7 +3,7 @@
  * the host layer made to fail once, in turn. The test binary wraps the
  * allocation functions at link time; each failure must give the line the
  * listing prints for it, and leave nothing allocated. */
-#include "front.h"
+#include "extern.h"
 
 #include <gtest/gtest.h>
 

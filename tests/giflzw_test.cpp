@@ -152,10 +152,11 @@ struct BlockCase {
 	const char *what;
 	Bytes bytes;    /* code size byte and chain */
 	int64_t want;   /* pixels of the image */
-	int r;          /* GifDecodeBlock */
+	int r;          /* GifReadBlock, asked for the verdict */
 	int64_t blocks; /* when GIF_BLOCK */
 	int64_t bytes_;
-	int lzw; /* GifEndLzw after GIF_BLOCK, else the result so far */
+	int lzw; /* the verdict: GifEndLzw after GIF_BLOCK, else the result
+	            so far */
 	int64_t got;
 };
 
@@ -215,22 +216,23 @@ TEST(GifDecodeBlock, Cases)
 		FILE *fp = open_bytes(b);
 		ASSERT_NE(fp, nullptr);
 		GifBlock bk = {-7, -7, -7};
-		GifLzw lz;
-		EXPECT_EQ(GifDecodeBlock(fp, &bk, &lz, c.want), c.r);
+		GifVerdict v;
+		EXPECT_EQ(GifReadBlock(fp, &bk, &v, c.want), c.r);
 		if (c.r == GIF_BLOCK) {
 			EXPECT_EQ(bk.blocks, c.blocks);
 			EXPECT_EQ(bk.bytes, c.bytes_);
-			EXPECT_EQ(GifEndLzw(&lz), c.lzw);
+			EXPECT_EQ(v.result, c.lzw);
 			EXPECT_EQ(getc(fp), 0x3B);
 		} else {
 			EXPECT_EQ(bk.blocks, -7);
-			EXPECT_EQ(lz.result, c.lzw);
+			EXPECT_EQ(v.result, c.lzw);
 			EXPECT_EQ(getc(fp), EOF);
 		}
 		if (c.got >= 0)
-			EXPECT_EQ(lz.got, c.got);
+			EXPECT_EQ(v.got, c.got);
 		else
-			EXPECT_LT(lz.got, c.want);
+			EXPECT_LT(v.got, c.want);
+		EXPECT_EQ(v.want, c.want);
 		fclose(fp);
 	}
 }

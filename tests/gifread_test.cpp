@@ -13,13 +13,10 @@ namespace
 
 using gifgen::header;
 
-/* Each header is read twice: as a GIF87a reader (v89 zero) and with
- * GIF89a accepted. */
 struct SdescCase {
 	const char *what;
 	Bytes bytes;
-	int want;     /* result with v89 zero */
-	int want89;   /* result with v89 nonzero */
+	int want;     /* result */
 	GifSdesc rec; /* record when a result fills it */
 };
 
@@ -29,62 +26,51 @@ const SdescCase kSdescCases[] = {
     {"valid 320 wide",
      header(320, 200, 0x00, 0, 0),
      GIF_SDESC,
-     GIF_SDESC,
      {320, 200, 0, 1, 1, 0, 0, 0}},
     {"widest",
      header(65535, 200, 0xF7, 0, 0),
-     GIF_SDESC,
      GIF_SDESC,
      {65535, 200, 0x80, 8, 8, 0, 0, 0}},
     {"background 255",
      header(1, 200, 0x35, 0xFF, 0),
      GIF_SDESC,
-     GIF_SDESC,
      {1, 200, 0, 4, 6, 255, 0, 0}},
     {"reserved bit",
      header(1, 200, 0x08, 9, 0),
-     GIFERR_RESBIT,
      GIFERR_RESBIT,
      {1, 200, 0, 1, 1, 9, 0x08, 0}},
     {"reserved byte",
      header(1, 200, 0x80, 3, 1),
      GIFERR_RESBYTE,
-     GIFERR_RESBYTE,
      {1, 200, 0x80, 1, 1, 3, 0, 1}},
     {"both reserved faults",
      header(1, 200, 0x08, 0, 0xFF),
      GIFERR_RESBYTE,
-     GIFERR_RESBYTE,
      {1, 200, 0, 1, 1, 0, 0x08, 0xFF}},
     {"later version",
      header(1, 200, 0, 0, 0, "GIF89a"),
-     GIFERR_SIG,
      GIF_SDESC89,
      {1, 200, 0, 1, 1, 0, 0, 0}},
     {"later version, sort flag and aspect ratio",
      header(320, 200, 0xFB, 9, 49, "GIF89a"),
-     GIFERR_SIG,
      GIF_SDESC89,
      {320, 200, 0x80, 8, 4, 9, 0x08, 49}},
     {"later version, sort flag",
      header(1, 200, 0x08, 0, 0, "GIF89a"),
-     GIFERR_SIG,
      GIF_SDESC89,
      {1, 200, 0, 1, 1, 0, 0x08, 0}},
     {"later version, widest aspect ratio",
      header(65535, 200, 0x77, 0xFF, 0xFF, "GIF89a"),
-     GIFERR_SIG,
      GIF_SDESC89,
      {65535, 200, 0, 8, 8, 255, 0, 0xFF}},
-    {"lower case", header(1, 200, 0, 0, 0, "gif87a"), GIFERR_SIG, GIFERR_SIG,
-     kSentinel},
+    {"lower case", header(1, 200, 0, 0, 0, "gif87a"), GIFERR_SIG, kSentinel},
     {"later version in lower case", header(1, 200, 0, 0, 0, "gif89a"),
-     GIFERR_SIG, GIFERR_SIG, kSentinel},
-    {"no such version", header(1, 200, 0, 0, 0, "GIF88a"), GIFERR_SIG,
      GIFERR_SIG, kSentinel},
+    {"no such version", header(1, 200, 0, 0, 0, "GIF88a"), GIFERR_SIG,
+     kSentinel},
     {"later version, last byte wrong", header(1, 200, 0, 0, 0, "GIF89b"),
-     GIFERR_SIG, GIFERR_SIG, kSentinel},
-    {"empty", {}, GIFERR_EOF, GIFERR_EOF, kSentinel},
+     GIFERR_SIG, kSentinel},
+    {"empty", {}, GIFERR_EOF, kSentinel},
 };
 
 void
@@ -102,30 +88,26 @@ expect_sdesc(const GifSdesc &got, const GifSdesc &want)
 
 TEST(GifReadSdesc, Cases)
 {
-	for (const SdescCase &c : kSdescCases)
-		for (int v89 : {0, 1}) {
-			SCOPED_TRACE(testing::Message()
-			             << c.what << ", v89 " << v89);
-			int want = v89 ? c.want89 : c.want;
-			Bytes b = c.bytes;
-			/* the byte behind the header stays unread */
-			b.push_back(0x2C);
-			if (c.bytes.empty())
-				b.clear();
-			FILE *fp = open_bytes(b);
-			ASSERT_NE(fp, nullptr);
-			GifSdesc rec = kSentinel;
-			EXPECT_EQ(GifReadSdesc(fp, &rec, v89), want);
-			expect_sdesc(rec,
-			             want == GIFERR_SIG || want == GIFERR_EOF
-			                 ? kSentinel
-			                 : c.rec);
-			if (want != GIFERR_EOF) {
-				EXPECT_EQ(ftell(fp), 13);
-				EXPECT_EQ(getc(fp), 0x2C);
-			}
-			fclose(fp);
+	for (const SdescCase &c : kSdescCases) {
+		SCOPED_TRACE(c.what);
+		Bytes b = c.bytes;
+		/* the byte behind the header stays unread */
+		b.push_back(0x2C);
+		if (c.bytes.empty())
+			b.clear();
+		FILE *fp = open_bytes(b);
+		ASSERT_NE(fp, nullptr);
+		GifSdesc rec = kSentinel;
+		EXPECT_EQ(GifReadSdesc(fp, &rec), c.want);
+		expect_sdesc(rec, c.want == GIFERR_SIG || c.want == GIFERR_EOF
+		                      ? kSentinel
+		                      : c.rec);
+		if (c.want != GIFERR_EOF) {
+			EXPECT_EQ(ftell(fp), 13);
+			EXPECT_EQ(getc(fp), 0x2C);
 		}
+		fclose(fp);
+	}
 }
 
 TEST(GifReadSdesc, EveryShortHeaderIsEof)
@@ -133,20 +115,16 @@ TEST(GifReadSdesc, EveryShortHeaderIsEof)
 	for (const char *sig : {"GIF87a", "GIF89a"}) {
 		Bytes full = header(1, 200, 0x80, 0, 0, sig);
 
-		for (size_t n = 0; n < 13; n++)
-			for (int v89 : {0, 1}) {
-				SCOPED_TRACE(testing::Message()
-				             << sig << ", " << n << ", v89 "
-				             << v89);
-				FILE *fp = open_bytes(
-				    Bytes(full.begin(), full.begin() + n));
-				ASSERT_NE(fp, nullptr);
-				GifSdesc rec = kSentinel;
-				EXPECT_EQ(GifReadSdesc(fp, &rec, v89),
-				          GIFERR_EOF);
-				expect_sdesc(rec, kSentinel);
-				fclose(fp);
-			}
+		for (size_t n = 0; n < 13; n++) {
+			SCOPED_TRACE(testing::Message() << sig << ", " << n);
+			FILE *fp =
+			    open_bytes(Bytes(full.begin(), full.begin() + n));
+			ASSERT_NE(fp, nullptr);
+			GifSdesc rec = kSentinel;
+			EXPECT_EQ(GifReadSdesc(fp, &rec), GIFERR_EOF);
+			expect_sdesc(rec, kSentinel);
+			fclose(fp);
+		}
 	}
 }
 
@@ -318,7 +296,7 @@ TEST(GifReadBlock, Cases)
 		FILE *fp = open_bytes(b);
 		ASSERT_NE(fp, nullptr);
 		GifBlock rec = {-7, -7, -7};
-		EXPECT_EQ(GifReadBlock(fp, &rec), c.want);
+		EXPECT_EQ(GifReadBlock(fp, &rec, nullptr, 0), c.want);
 		EXPECT_EQ(rec.code, c.code);
 		EXPECT_EQ(rec.blocks, c.blocks);
 		EXPECT_EQ(rec.bytes, c.bytes_);
@@ -380,14 +358,14 @@ TEST(GifReadSdesc, EverySignatureByteCounts)
 			FILE *fp = open_bytes(b);
 			ASSERT_NE(fp, nullptr);
 			GifSdesc sd = kSentinel;
-			EXPECT_EQ(GifReadSdesc(fp, &sd, 0), GIFERR_SIG);
+			EXPECT_EQ(GifReadSdesc(fp, &sd), GIFERR_SIG);
 			fclose(fp);
 		}
 	}
 	FILE *fp = open_bytes(good);
 	ASSERT_NE(fp, nullptr);
 	GifSdesc sd = kSentinel;
-	EXPECT_EQ(GifReadSdesc(fp, &sd, 0), GIF_SDESC);
+	EXPECT_EQ(GifReadSdesc(fp, &sd), GIF_SDESC);
 	fclose(fp);
 }
 

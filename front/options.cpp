@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: ISC
+/* options.cpp: the option pass and the usage screen, which set the run up,
+ * and the end of the run with its status. */
+#include "extern.h"
+
+#include "depend.h"
+#include "dos.h"
+#include "json.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+uint16_t flags;
+int16_t glocol;
+int16_t glowi;
+int16_t glohi;
+FILE *fnout = stdout;
+
+/* The run's tallies; extern.h says what each tells. */
+int readfail;
+int damaged;
+long listed;
+long passed89;
+
+/* The handle the -f list is written to; 1 while there is no -f. */
+static int listhandle = 1;
+
+/* The index of the "--" that ended the options, or 0 when none did. */
+static int endopts;
+
+/* A run that listed nothing for want of -9 says so, on standard error
+ * and only where a person reads it. */
+static void
+hint89()
+{
+	/* With standard error closed, -f's list may have taken handle 2:
+	 * the hint must never land in the list. */
+	if (listed != 0 || passed89 == 0 || listhandle == 2 || !isdisplay(2))
+		return;
+	if (passed89 == 1)
+		fprintf(stderr, "1 GIF89a FILE PASSED OVER; -9 LISTS IT\n");
+	else
+		fprintf(stderr, "%ld GIF89a FILES PASSED OVER; -9 LISTS THEM\n",
+		        passed89);
+}
+
+/* Ends the run. A normal end (status 0) becomes 2 after a read error,
+ * else 1 when -t found a selected file damaged, a bad target or a file
+ * named that is not a GIF. A listing that could not be written must not
+ * end as a success, so failed writes to the listing's streams turn any
+ * status into 5. Writes to the discard device never fail. */
+void
+finish(int status)
+{
+	int bad = 0;
+
+	dos::aheadend();
+	if (status == 0) {
+		hint89();
+		status = readfail ? 2 : damaged ? 1 : 0;
+	}
+	if (fflush(stdout) != 0 || ferror(stdout))
+		bad = 1;
+	if (fnout != stdout && (fflush(fnout) != 0 || ferror(fnout)))
+		bad = 1;
+	if (bad) {
+		fprintf(stderr, "ERROR WRITING STDOUT\n");
+		status = 5;
+	}
+	exit(status);
+}
+
+/* The usage screen, without its end. */
+static void
+screen()
+{
+	/* The version the build takes from the changelog, as "1.20". */
+	printf("\nTAVRO vers %s by Velkaren\n", TAVRO_VERSION);
+	printf("   Prints out various data on GIF files\n");
+	printf("   usage: tavro [-chlsw] [target] [target target...]\n");
+	printf("     target       filename, filename with wildcards, or "
+	       "path\n");
+	printf("     -c[l|g]nnn   where l = less than\n");
+	printf("                        g = greater than\n");
+	printf("                        nnn = number\n");
+	printf("                  selective search based on number of colors "
+	       "in\n");
+	printf("                  the GIF file. If neither l nor g is\n");
+	printf("                  specified, TAVRO searches for files with\n");
+	printf("                  exactly nnn colors.\n");
+	printf("     -h[l|g]nnn   as above\n");
+	printf("                  selective search based on height of the "
+	       "image\n");
+	printf(
+	    "     -l           complete analysis of each file (subject to\n");
+	printf("                  above searches)\n");
+	printf("     -s           prints a line for every file, including\n");
+	printf("                  non-GIF files\n");
+	printf("     -w[l|g]nnn   as -c and -h\n");
+	printf("                  selective search based on width of the "
+	       "image\n");
+	printf("     -f           for use as front end for KOLVENAR or "
+	       "QUELTARN\n");
+	printf("                  prints list of matching files on stdout.\n");
+	printf("                  ignores -s and -l flags.\n");
+	printf("     -9           also lists GIF89a files\n");
+	printf("     -t           checks each file, GIF89a files too:\n");
+	printf("                  decodes its images and prints a line\n");
+	printf("                  for each damaged one. Status 1 when a\n");
+	printf("                  file is damaged, a target names\n");
+	printf("                  nothing or a file named is not a GIF;\n");
+	printf("                  with -f lists only those files.\n");
+	printf("     -j           writes JSON Lines instead: an object\n");
+	printf("                  for each file and each message; all\n");
+	printf("                  options but -f combine with it.\n");
+	printf("     -r           also lists every directory below a\n");
+	printf("                  directory or wildcard target.\n");
+	printf("     --           ends the options: the rest are targets\n");
+	printf("     --help       prints this screen, status 0\n");
+	printf("     --version    prints the version, status 0\n");
+	printf("   Any option may be combined with any other option. "
+	       "However,\n");
+	printf(
+	    "   if more than one of the same kind of search is used, then\n");
+	printf("   only the last one of that kind on the line will take "
+	       "effect\n");
+	printf("\n");
+}
+
+/* Prints the usage screen and ends the run with status 3. */
+[[noreturn]] static void
+usage()
+{
+	screen();
+	finish(3);
+}
+
+void
+nocurdir()
+{
+	if (flags & JSONFLAG)
+		jsonmsg("target", ".", "ERROR READING CURRENT DIRECTORY");
+	else
+		printf("ERROR READING CURRENT DIRECTORY\n");
+	finish(3);
+}
+
+/* The runtime's atol, with the 32-bit wrap on overflow made explicit. */
+static int32_t
+atol32(const char *s)
+{
+	uint32_t v = 0;
+	int neg = 0;
+
+	while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+		s++;
+	if (*s == '+' || *s == '-')
+		neg = *s++ == '-';
+	for (; *s >= '0' && *s <= '9'; s++)
+		v = v * 10u + (uint32_t)(*s - '0');
+	return (int32_t)(neg ? 0u - v : v);
+}
+
+/* One -c, -w or -h option: relation letter, then the number, whose low 16
+ * bits are the threshold. */
+static void
+selopt(const char *arg, int16_t *glo, uint16_t gt, uint16_t lt, uint16_t eq)
+{
+	uint16_t bit = eq;
+	const char *num = arg + 2;
+
+	if (dos::upper(arg[2]) == 'G') {
+		bit = gt;
+		num++;
+	} else if (dos::upper(arg[2]) == 'L') {
+		bit = lt;
+		num++;
+	}
+	*glo = (int16_t)(uint16_t)((uint32_t)atol32(num) & 0xFFFFu);
+	if (*glo <= 0)
+		usage();
+	flags |= bit;
+}
+
+/* -f: the paths go to a stream on what standard output is now, and
+ * standard output itself to the discard device. Handle 1 is standard
+ * output, as on DOS. fnout takes only a stream that works. Nothing has
+ * been written yet when a step fails, and a failed reopen may have closed
+ * standard output, so the run ends without touching either stream. */
+static void
+redirect()
+{
+	FILE *fp = nullptr;
+	int h;
+
+	if ((h = dos::dup(1)) == -1 || (fp = dos::fdopen(h, "a+")) == nullptr ||
+	    dos::freopen("nul", "w", stdout) == nullptr) {
+		if (h != -1 && fp == nullptr)
+			dos::close(h);
+		fprintf(stderr, "ERROR MODIFYING STDOUT\n");
+		exit(5);
+	}
+	fnout = fp;
+	listhandle = h;
+}
+
+int
+istarget(char **argv, int i)
+{
+	return (endopts != 0 && i > endopts) ||
+	       (argv[i][0] != '-' && (endopts == 0 || i < endopts));
+}
+
+int
+optpass(int argc, char **argv)
+{
+	int i, targets = 0;
+
+	flags = 0;
+	glocol = glowi = glohi = 0;
+	endopts = 0;
+	for (i = 1; i < argc; i++) {
+		const char *a = argv[i];
+
+		if (a[0] != '-') {
+			targets = 1;
+			continue;
+		}
+		/* The GNU conventions; any other "--" word is a bad option. */
+		if (strcmp(a, "--") == 0) {
+			endopts = i;
+			targets |= i + 1 < argc;
+			break;
+		}
+		if (strcmp(a, "--help") == 0) {
+			screen();
+			finish(0);
+		}
+		if (strcmp(a, "--version") == 0) {
+			printf("tavro %s\n", TAVRO_PKGVERSION);
+			finish(0);
+		}
+		switch (dos::upper(a[1])) {
+		case 'C':
+			selopt(a, &glocol, COLGT, COLLT, COLEQ);
+			break;
+		case 'W':
+			selopt(a, &glowi, WIGT, WILT, WIEQ);
+			break;
+		case 'H':
+			selopt(a, &glohi, HIGT, HILT, HIEQ);
+			break;
+		case 'L':
+			flags |= LONGFLAG;
+			break;
+		case 'S':
+			flags |= SHOWFLAG;
+			break;
+		case '9':
+			flags |= V89FLAG;
+			break;
+		case 'T':
+			flags |= TESTFLAG;
+			break;
+		case 'J':
+			/* -j is the listing in another form: no listing with
+			 * -f to give it. */
+			if (fnout != stdout)
+				usage();
+			flags |= JSONFLAG;
+			break;
+		case 'R':
+			flags |= TREEFLAG;
+			break;
+		case 'F':
+			if (flags & JSONFLAG)
+				usage();
+			redirect();
+			break;
+		default:
+			usage();
+		}
+	}
+	/* -f overrides -l and -s wherever they stand; -9 still holds. */
+	if (fnout != stdout)
+		flags &= (uint16_t) ~(LONGFLAG | SHOWFLAG);
+	/* A check passes over no GIF: -t takes GIF89a files as -9 does. */
+	if (flags & TESTFLAG)
+		flags |= V89FLAG;
+	return targets;
+}

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: ISC
+/* targets.cpp: the targets, each expanded into its list of files or under
+ * -r walked as a tree, and every file of the lists opened, reported and
+ * closed, the look-ahead told of the files to come. */
+#include "extern.h"
+
+#include "depend.h"
+#include "dos.h"
+#include "json.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+/* Set while the file being reported is the one its target names. */
+int namedfile;
+
+static void
+separator()
+{
+	if (flags & JSONFLAG)
+		return;
+	printf("%s----------\n", indent);
+}
+
+/* The header needs its 13 bytes and nothing more, so that a file is never
+ * read past them without -l or -t; the walk reads the whole file. The host
+ * layer sizes the stream's buffer for either. */
+static_assert(dos::HEADBUF == (size_t)HEADSIZE);
+
+/* What a file is opened for: the walk under -l and -t, else the header. */
+static dos::rduse
+use()
+{
+	return (flags & (LONGFLAG | TESTFLAG)) ? dos::RDWALK : dos::RDHEAD;
+}
+
+void
+gols(const char *path)
+{
+	FILE *fp;
+
+	fp = dos::fopenrd(path, use());
+	if (fp == nullptr) {
+		unopened(path, "ERROR OPENING FILE");
+		return;
+	}
+	report(fp, path);
+	fclose(fp);
+}
+
+void
+listall(char **list)
+{
+	size_t k, next = 1;
+
+	for (k = 0; list[k] != nullptr; k++) {
+		/* The files after this one that the host has not been told of
+		 * yet, for it to open ahead while it takes them. */
+		if (next <= k)
+			next = k + 1;
+		while (list[next] != nullptr &&
+		       dos::willread(list[next], use()))
+			next++;
+		gols(list[k]);
+		if (flags & LONGFLAG)
+			separator();
+	}
+	dos::aheadend();
+	freelist(list);
+}
+
+/* Whether the list is the one path of a file that the target names by its
+ * name: the target itself, blanks in front skipped, up to the case of the
+ * name, and no star in its last component. A directory's paths are longer
+ * than the directory's name, so a directory of one file is none. */
+static int
+isnamed(const char *target, char *const *list)
+{
+	const char *t = target, *last = target, *s;
+	size_t k;
+
+	for (s = target; *s != '\0'; s++)
+		if (*s == '/' || *s == '\\')
+			last = s + 1;
+	if (list[0] == nullptr || list[1] != nullptr ||
+	    strchr(last, '*') != nullptr)
+		return 0;
+	while (*t == ' ')
+		t++;
+	for (k = 0; t[k] != '\0' && dos::upper(t[k]) == dos::upper(list[0][k]);
+	     k++)
+		;
+	return t[k] == '\0' && list[0][k] == '\0';
+}
+
+/* A target that cannot be expanded, or a directory of a tree that could
+ * not be read (rf set): its line. A directory that could not be read is a
+ * bad target, as one that cannot be opened is, but the run must tell it by
+ * its status. Under -t a target must name something. */
+static void
+badtarget(const char *target, int rf)
+{
+	readfail |= rf;
+	if (flags & TESTFLAG)
+		damaged = 1;
+	if (flags & JSONFLAG)
+		jsonbadtarget(target, rf);
+	else
+		printf("BAD TARGET %s\n", target);
+	if (flags & LONGFLAG)
+		separator();
+}
+
+/* The target's one list, expanded without a walk. */
+static void
+listflat(const char *target)
+{
+	char **list;
+	int rf;
+
+	if ((list = scand(target, &rf)) == nullptr) {
+		/* What the search left open goes, as at the end of a list. */
+		dos::aheadend();
+		badtarget(target, rf);
+		return;
+	}
+	namedfile = isnamed(target, list);
+	listall(list);
+	namedfile = 0;
+}
+
+void
+listtarget(const char *target)
+{
+	if (flags & TREEFLAG)
+		listtree(target, 0);
+	else
+		listflat(target);
+}
+
+/* One step of a tree walk, read and not yet listed: a directory's list,
+ * or the path of a directory that could not be read. */
+struct Step {
+	char **list; /* owned; null for a directory not read */
+	char *bad;   /* owned; null for a list */
+};
+
+/* Steps read ahead, at most, while the look-ahead takes hints. */
+constexpr size_t STEPSAHEAD = 64;
+
+/* A tree walk as it is listed. The steps are read ahead of their listing
+ * only while the look-ahead takes the names of their files, so that on a
+ * cold disk it works across the tree as within a directory; while it
+ * rests, one step at most waits. */
+struct Walk {
+	tree t;
+	Step *q;        /* steps read, q[head] to q[n - 1] not yet listed;
+	                   owned */
+	size_t head, n; /* the step being listed, and the end */
+	size_t cap;     /* room in q */
+	size_t hs, hk;  /* the next file to name ahead: list hk of step hs */
+	int ended;      /* the walk has given its last step */
+	int nomem;      /* it ended because memory ran out */
+};
+
+/* Reads the next step of the walk behind the others: whether there is
+ * one. */
+static int
+readstep(Walk *w)
+{
+	Step *q;
+	char **list;
+	char *bad;
+	size_t c;
+	int r;
+
+	if (w->ended || w->n - w->head >= STEPSAHEAD)
+		return 0;
+	if (w->n == w->cap && w->head > 0) {
+		memmove(w->q, w->q + w->head, (w->n - w->head) * sizeof *q);
+		w->n -= w->head;
+		w->hs -= w->head < w->hs ? w->head : w->hs;
+		w->head = 0;
+	}
+	if (w->n == w->cap) {
+		c = w->cap < 8 ? 8 : 2 * w->cap;
+		if ((q = (Step *)realloc(w->q, c * sizeof *q)) == nullptr) {
+			w->ended = w->nomem = 1;
+			return 0;
+		}
+		w->q = q;
+		w->cap = c;
+	}
+	r = treenext(&w->t, &list, &bad);
+	if (r != TREE_LIST && r != TREE_BADDIR) {
+		w->ended = 1;
+		w->nomem = r == TREE_NOMEM;
+		return 0;
+	}
+	w->q[w->n++] = {list, bad};
+	return 1;
+}
+
+/* Names to the look-ahead the files after file k of the step being
+ * listed, across the steps behind it, as far as it takes them. */
+static void
+hintahead(Walk *w, size_t k)
+{
+	const Step *st;
+
+	if (w->hs < w->head || (w->hs == w->head && w->hk <= k)) {
+		w->hs = w->head;
+		w->hk = k + 1;
+	}
+	for (;;) {
+		if (w->hs == w->n && !readstep(w))
+			return;
+		st = &w->q[w->hs];
+		if (st->list == nullptr || st->list[w->hk] == nullptr) {
+			w->hs++;
+			w->hk = 0;
+			continue;
+		}
+		if (!dos::willread(st->list[w->hk], use()))
+			return;
+		w->hk++;
+	}
+}
+
+void
+listtree(const char *target, int current)
+{
+	Walk w = {};
+	Step *st;
+	size_t k;
+	int r;
+
+	if ((r = treeopen(target, &w.t)) == TREE_PLAIN && !current) {
+		listflat(target);
+		return;
+	}
+	if (r != 0) {
+		/* The current directory is no tree only where it cannot be
+		 * opened, and memory may run out: no list either way. */
+		dos::aheadend();
+		if (current)
+			nocurdir();
+		badtarget(target, 0);
+		return;
+	}
+	while (w.head < w.n || readstep(&w)) {
+		st = &w.q[w.head];
+		if (st->bad != nullptr) {
+			badtarget(st->bad, 1);
+			free(st->bad);
+		} else {
+			for (k = 0; w.q[w.head].list[k] != nullptr; k++) {
+				hintahead(&w, k);
+				gols(w.q[w.head].list[k]);
+				if (flags & LONGFLAG)
+					separator();
+			}
+			freelist(w.q[w.head].list);
+		}
+		w.head++;
+	}
+	dos::aheadend();
+	/* A walk cut short by memory is a tree not read whole. */
+	if (w.nomem || (w.t.files == 0 && w.t.baddirs == 0)) {
+		if (current && !w.nomem)
+			nocurdir();
+		badtarget(target, w.nomem);
+	}
+	treeclose(&w.t);
+	free(w.q);
+}
