@@ -309,7 +309,8 @@ plainpass(const search *s, int *r)
 	count = accepted(&ff, s->pattern);
 	if ((list = (char **)calloc(count + 1, sizeof *list)) == nullptr)
 		return nullptr;
-	if (count == 1 && (list[0] = dupcat(s->prefix, ff.ff_name)) == nullptr) {
+	if (count == 1 &&
+	    (list[0] = dupcat(s->prefix, ff.ff_name)) == nullptr) {
 		free(list);
 		return nullptr;
 	}

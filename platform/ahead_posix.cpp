@@ -12,8 +12,8 @@
  *
  * While idle the look-ahead costs nothing but a count per open: one stream
  * in PROBEEVERY makes its first read one that takes only what the page
- * cache holds (cacheread, pagecache_posix.cpp), and only a miss starts it. Files found cached ahead,
- * IDLEAFTER in a row, make it idle again. */
+ * cache holds (cacheread, pagecache_posix.cpp), and only a miss starts it.
+ * Files found cached ahead, IDLEAFTER in a row, make it idle again. */
 #include "dos.h"
 #include "host.h"
 
@@ -31,10 +31,10 @@
 namespace dos
 {
 
-constexpr int AHEADMAX = 32;        /* files held open ahead, at most */
-constexpr long FDMARGIN = 16;       /* handles always left to the run */
-constexpr unsigned PROBEEVERY = 16; /* while idle, header reads per probe */
-constexpr int IDLEAFTER = 64;       /* files found cached that stop it */
+constexpr int AHEADMAX = 32;           /* files held open ahead, at most */
+constexpr long FDMARGIN = 16;          /* handles always left to the run */
+constexpr unsigned PROBEEVERY = 16;    /* while idle, header reads per probe */
+constexpr int IDLEAFTER = 64;          /* files found cached that stop it */
 constexpr int64_t BYTESMAX = 64 << 20; /* bytes asked ahead, at most */
 constexpr int64_t MEMSHARE = 16;       /* ... and at most this share of the
                                           memory the host has available */
@@ -139,7 +139,8 @@ start(int fd)
 	struct rlimit rl;
 	long room = AHEADMAX;
 
-	if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+	if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 &&
+	    rl.rlim_cur != RLIM_INFINITY)
 		room = (long)rl.rlim_cur - inuse(fd) - FDMARGIN;
 	if (ah.limit >= 0 && room > ah.limit)
 		room = ah.limit;
@@ -234,7 +235,8 @@ openahead(const char *path, rduse use)
 		return;
 	if ((fd = keptopen(path)) == -2 &&
 	    (cased = hostpath(path)) != nullptr) {
-		fd = ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+		fd =
+		    ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 		if (fd < 0 && errno == ENOENT) {
 			resolve(cased);
 			fd = ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY |

@@ -330,8 +330,7 @@ findnext(ffblk *ff)
  * of path are what the paths of its names are made of before the name,
  * the prefix the directory is kept under once the search is done. */
 static int
-searchdir(DIR *d, ffblk *ff, int attrib, int nomem, const char *path,
-          size_t n)
+searchdir(DIR *d, ffblk *ff, int attrib, int nomem, const char *path, size_t n)
 {
 	int r;
 

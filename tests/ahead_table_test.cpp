@@ -139,7 +139,8 @@ TEST_F(AheadTable, TakenWhateverTheFormOfThePath)
 {
 	fresh([&] {
 		ASSERT_EQ(mkdir(t.at("SUB").c_str(), 0755), 0);
-		const std::vector<std::string> names = {"A.GIF", "B.GIF", "C.GIF"};
+		const std::vector<std::string> names = {"A.GIF", "B.GIF",
+		                                        "C.GIF"};
 		for (const std::string &n : names)
 			put_file(t.at("SUB/" + n), text(n));
 		const std::vector<std::string> v = {t.path + "/SUB//A.GIF",
@@ -166,9 +167,12 @@ TEST_F(AheadTable, KeepsRegularFilesOnly)
 		std::vector<std::string> v = files(3);
 		ASSERT_EQ(mkfifo(t.at("FIFO.GIF").c_str(), 0644), 0);
 		fs::create_directory(t.at("DIR.GIF"));
-		std::vector<std::string> list = {
-		    v[0], t.at("FIFO.GIF"), t.at("DIR.GIF"), t.at("GONE.GIF"), v[1],
-		    v[2]};
+		std::vector<std::string> list = {v[0],
+		                                 t.at("FIFO.GIF"),
+		                                 t.at("DIR.GIF"),
+		                                 t.at("GONE.GIF"),
+		                                 v[1],
+		                                 v[2]};
 		int before = open_handles();
 		EXPECT_EQ(hint(list, 0), list.size());
 		EXPECT_EQ(open_handles(), before + 3);
@@ -203,8 +207,9 @@ TEST_F(AheadTable, BoundedByTheHandlesLeft)
 			int before = open_handles();
 			size_t held = hint(v, 0);
 			EXPECT_EQ(open_handles(), before + (int)held);
-			EXPECT_EQ((long)held,
-			          std::clamp((long)limit - before - 16, 0L, 32L));
+			EXPECT_EQ(
+			    (long)held,
+			    std::clamp((long)limit - before - 16, 0L, 32L));
 			for (size_t i = 0; i < v.size(); i++)
 				EXPECT_EQ(turn(v[i]), nth(i));
 			dos::aheadend();
@@ -276,10 +281,11 @@ TEST_F(AheadTable, WalkedFilesBoundedInBytes)
 	}
 	fresh([&] {
 		size_t held = 0;
-		while (held < v.size() && dos::willread(v[held].c_str(), dos::RDWALK))
+		while (held < v.size() &&
+		       dos::willread(v[held].c_str(), dos::RDWALK))
 			held++;
-		/* The first file is taken whatever the bound; more only while the
-		 * bytes asked stay below it. */
+		/* The first file is taken whatever the bound; more only while
+		 * the bytes asked stay below it. */
 		EXPECT_GE(held, 1u);
 		EXPECT_LE(held, 4u);
 		size_t next = held, most = 0;
@@ -308,7 +314,8 @@ TEST_F(AheadTable, WalkedFilesBoundedInBytes)
 		for (const std::string &f : v)
 			evict(f);
 		size_t held = 0;
-		while (held < v.size() && dos::willread(v[held].c_str(), dos::RDHEAD))
+		while (held < v.size() &&
+		       dos::willread(v[held].c_str(), dos::RDHEAD))
 			held++;
 		EXPECT_EQ(held, v.size());
 	});

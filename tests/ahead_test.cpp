@@ -108,8 +108,10 @@ const Args kTargets = {"D", "NOPE\\*.GIF", "d\\f1?.gif", "ONE.GIF", "D\\F6*"};
  * ahead, a target that cannot be expanded among them. */
 TEST_F(Ahead, SameOutputAsAtEachTurn)
 {
-	const Args opts[] = {{},         {"-l"},        {"-s"},   {"-l", "-s"},
-	                     {"-f"},     {"-f", "-l"},  {"-cg3"}, {"-wl100", "-s"},
+	const Args opts[] = {{},           {"-l"},
+	                     {"-s"},       {"-l", "-s"},
+	                     {"-f"},       {"-f", "-l"},
+	                     {"-cg3"},     {"-wl100", "-s"},
 	                     {"-9", "-s"}, {"-9", "-l", "-s"}};
 	for (const Args &o : opts) {
 		Args a = o;
@@ -313,14 +315,19 @@ TEST_F(Ahead, WalkAsksForWholeFiles)
 			TempDir logs;
 			for (int cold = 1; cold >= 0; cold--) {
 				std::string log = logs.at("trace");
-				Args traced = {"-f", "-qq", "-e",
+				Args traced = {"-f",
+				               "-qq",
+				               "-e",
 				               "trace=openat,fadvise64,clone,"
 				               "clone3,fork,vfork",
-				               "-o", log, TAVRO_BIN};
+				               "-o",
+				               log,
+				               TAVRO_BIN};
 				traced.insert(traced.end(), args.begin(),
 				              args.end());
-				Outcome o = run(STRACE_BIN, traced, "",
-				                {"ASAN_OPTIONS=detect_leaks=0"});
+				Outcome o =
+				    run(STRACE_BIN, traced, "",
+				        {"ASAN_OPTIONS=detect_leaks=0"});
 				if (o.status != 0)
 					GTEST_SKIP()
 					    << "strace cannot trace here: "
@@ -334,8 +341,9 @@ TEST_F(Ahead, WalkAsksForWholeFiles)
 					/* No thread or process: no such call,
 					 * whatever the words of the paths. */
 					EXPECT_FALSE(std::regex_search(
-					    l, std::regex("^([0-9]+ +)?(clone|"
-					                  "clone3|fork|vfork)\\(")))
+					    l, std::regex(
+					           "^([0-9]+ +)?(clone|"
+					           "clone3|fork|vfork)\\(")))
 					    << l;
 					size_t q = l.find("\"F"),
 					       e = l.rfind("= ");

@@ -414,10 +414,9 @@ TEST_P(Check, VerdictOnWhatWasNamed)
  * an extension, image data or before the terminator. */
 TEST_P(Check, EveryCutIsDamaged)
 {
-	const Bytes b =
-	    cat({header(64, 48, 0xB3), kMap, img(compressed(16)),
-	         piece(gifgen::ext, 254, {5}), img(literal(16), 4, 4, 0x81),
-	         kTerm});
+	const Bytes b = cat({header(64, 48, 0xB3), kMap, img(compressed(16)),
+	                     piece(gifgen::ext, 254, {5}),
+	                     img(literal(16), 4, 4, 0x81), kTerm});
 	Args args = {"-t", "-f"};
 	std::string want;
 	for (size_t k = 13; k <= b.size(); k++) {

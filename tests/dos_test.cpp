@@ -128,7 +128,6 @@ TEST(Dos, UpperFoldsAsciiLettersAlone)
 		EXPECT_EQ(dos::upper(c.first), c.second) << (int)c.first;
 }
 
-
 /* Read, "nul" is the file of that name, as a name the listing took from a
  * directory must be; written, it is the discard device, and nothing of
  * that name is made. */

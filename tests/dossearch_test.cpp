@@ -28,7 +28,6 @@
 
 #include "testutil.h"
 
-
 namespace fs = std::filesystem;
 
 namespace

@@ -418,7 +418,7 @@ dopread(const char *sym, int fd, void *buf, size_t n, off_t off)
 	if (k < 0)
 		return -1;
 	r = next<ssize_t (*)(int, void *, size_t, off_t)>(sym)(fd, buf,
-	                                                        (size_t)k, off);
+	                                                       (size_t)k, off);
 	gave(fd, r);
 	return r;
 }

@@ -139,8 +139,7 @@ class Hint : public V89
 TEST_F(Hint, PassedOverGif89aOnATerminal)
 {
 	put("M89.GIF", header(8, 8, 0x00, 0, 0, "GIF89a"));
-	const std::string two =
-	    "2 GIF89a FILES PASSED OVER; -9 LISTS THEM\r\n";
+	const std::string two = "2 GIF89a FILES PASSED OVER; -9 LISTS THEM\r\n";
 	const std::string one = "1 GIF89a FILE PASSED OVER; -9 LISTS IT\r\n";
 	const std::string not89 = "   N89.GIF              : NOT A GIF FILE\n";
 	const struct {

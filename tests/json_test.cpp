@@ -12,7 +12,8 @@ namespace
  * bytes beside it in base64. */
 TEST_F(Tavro, JsonNames)
 {
-	SKIP_WRAPPED("names that are not UTF-8, which the Windows host cannot hold");
+	SKIP_WRAPPED(
+	    "names that are not UTF-8, which the Windows host cannot hold");
 	const std::string tail =
 	    "\"size\":13,\"version\":\"87a\",\"width\":8,\"height\":8,"
 	    "\"colors\":2,\"global_map\":false,\"color_resolution\":1,"

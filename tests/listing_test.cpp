@@ -431,8 +431,8 @@ TEST_F(Tavro, ErrorOpeningFile)
 TEST_F(Tavro, NamesTheHostWouldOpenAsSomethingElse)
 {
 	const bool windows = separator(program(TAVRO_BIN)) == '\\';
-	const char *other[] = {"NUL.GIF", "con", "Aux.x.gif", "COM1",
-	                       "lpt9.gif", "DOT.",  "BLANK.GIF "};
+	const char *other[] = {"NUL.GIF",  "con",  "Aux.x.gif", "COM1",
+	                       "lpt9.gif", "DOT.", "BLANK.GIF "};
 	const char *fine[] = {"OK.GIF", "CONX.GIF", "COM10.GIF", "LPT0.GIF"};
 	std::vector<std::string> want;
 	for (const char *n : other) {
@@ -461,9 +461,9 @@ TEST_F(Tavro, NamesTheHostWouldOpenAsSomethingElse)
 		SCOPED_TRACE(n);
 		const std::string target = std::string("D\\") + n;
 		expect({"-s", target},
-		       windows ? "BAD TARGET " + target + "\n"
-		               : "         13    8 x    8 @   2 " + target +
-		                     "\n");
+		       windows
+		           ? "BAD TARGET " + target + "\n"
+		           : "         13    8 x    8 @   2 " + target + "\n");
 	}
 }
 
@@ -644,7 +644,6 @@ TEST_F(Tavro, WorkedExamples)
 	expect({"-f", "-l", "PICS\\A.GIF", "PICS\\B.GIF"},
 	       "PICS\\A.GIF\nPICS\\B.GIF\n", 0, TO_PIPE);
 }
-
 
 /* The device and disk queries over real handles, through a program that
  * asks them: standard input is the discard device in every run. A native

@@ -15,7 +15,8 @@ namespace
 TEST_F(Hostile, ReadErrorsOfFiles)
 {
 	SKIP_WRAPPED("faults preloaded into a POSIX program");
-	const std::string err = "   A.GIF                : ERROR READING FILE\n";
+	const std::string err =
+	    "   A.GIF                : ERROR READING FILE\n";
 	/* Every closing line has its offsets: the global map, an extension,
 	 * an image with a map of its own and one without, the terminator,
 	 * and bytes behind it or none. */
@@ -35,7 +36,7 @@ TEST_F(Hostile, ReadErrorsOfFiles)
 		const std::vector<std::string> lines = lines_of(whole.out);
 		ASSERT_GE(lines.size(), 3u);
 		const Outcome plain = run({"A.GIF"});
-		size_t kept = 1;   /* lines of the walk before the error */
+		size_t kept = 1;    /* lines of the walk before the error */
 		bool clean = false; /* the error came after the last read */
 		for (size_t n = 0; n <= b.size(); n++) {
 			SCOPED_TRACE(n);
@@ -69,8 +70,7 @@ TEST_F(Hostile, ReadErrorsOfFiles)
 			} else {
 				/* The walk's own lines up to the error, in
 				 * order, never fewer as more is read. */
-				std::vector<std::string> got =
-				    lines_of(o.out);
+				std::vector<std::string> got = lines_of(o.out);
 				ASSERT_GE(got.size(), 3u) << o.out;
 				EXPECT_EQ(got[got.size() - 2], err);
 				EXPECT_EQ(got.back(), kSep);
@@ -101,12 +101,12 @@ TEST_F(Hostile, ReadErrorsOfFiles)
 	}
 	/* Status 5 for a listing that cannot be written comes first. */
 	put("A.GIF", example_a());
-	Outcome o = run_in(
-	    t.path, "/bin/sh",
-	    {"-c", "exec \"$0\" -l A.GIF >/dev/full", TAVRO_BIN}, TO_FILE,
-	    false,
-	    {"LD_PRELOAD=" FAULTS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
-	     "TAVRO_FAULT_EIO=" + t.at("A.GIF") + ":20"});
+	Outcome o = run_in(t.path, "/bin/sh",
+	                   {"-c", "exec \"$0\" -l A.GIF >/dev/full", TAVRO_BIN},
+	                   TO_FILE, false,
+	                   {"LD_PRELOAD=" FAULTS_LIB,
+	                    "ASAN_OPTIONS=verify_asan_link_order=0",
+	                    "TAVRO_FAULT_EIO=" + t.at("A.GIF") + ":20"});
 	EXPECT_EQ(o.err, "ERROR WRITING STDOUT\n");
 	EXPECT_EQ(o.status, 5);
 }
@@ -118,7 +118,8 @@ TEST_F(Hostile, ReadErrorsOfFiles)
 TEST_F(Hostile, ReadErrorsUnderTest)
 {
 	SKIP_WRAPPED("faults preloaded into a POSIX program");
-	const std::string err = "   A.GIF                : ERROR READING FILE\n";
+	const std::string err =
+	    "   A.GIF                : ERROR READING FILE\n";
 	Bytes a = header(40, 30, 0x81);
 	gifgen::colmap(a, 4);
 	gifgen::image(a, 0, 0, 40, 30, 2, false, false);
@@ -158,8 +159,10 @@ TEST_F(Hostile, ReadErrorsUnderTest)
 	const Outcome o = run_faulted({"-t", "B.GIF"}, eio);
 	const std::vector<std::string> lines = lines_of(damaged.out);
 	ASSERT_EQ(lines.size(), 2u);
-	EXPECT_EQ(o.out, lines[0] + "   B.GIF                : ERROR READING "
-	                            "FILE\n" + lines[1]);
+	EXPECT_EQ(o.out, lines[0] +
+	                     "   B.GIF                : ERROR READING "
+	                     "FILE\n" +
+	                     lines[1]);
 	EXPECT_EQ(o.status, 2);
 }
 
@@ -279,11 +282,10 @@ TEST_F(Hostile, ReadErrorsOfDirectories)
 			EXPECT_EQ(o.status, c.status);
 		}
 		/* The current directory: its own message, and 3 first. */
-		Outcome o = run_in(t.at("D"), program(TAVRO_BIN), {}, TO_FILE,
-		                   false,
-		                   {"LD_PRELOAD=" FAULTS_LIB,
-		                    "ASAN_OPTIONS=verify_asan_link_order=0",
-		                    eio[0]});
+		Outcome o =
+		    run_in(t.at("D"), program(TAVRO_BIN), {}, TO_FILE, false,
+		           {"LD_PRELOAD=" FAULTS_LIB,
+		            "ASAN_OPTIONS=verify_asan_link_order=0", eio[0]});
 		EXPECT_EQ(o.out, "ERROR READING CURRENT DIRECTORY\n");
 		EXPECT_EQ(o.status, 3);
 	}

@@ -188,12 +188,15 @@ TEST(SearchFold, PlainNames)
  * character, a star stops at the first of the character behind it, and
  * only a-z and A-Z fold. */
 const FoldCase kHostWild[] = {
-    {"YZ.GIF", "*z.gif", true}, {"yz.gif", "Y*", true}, {"AZ", "?z", false},
-    {"az", "?Z", false},        {"z", "*Z", true},      {"Z", "z*", true},
-    {"a", "A*", true},          {"@.GIF", "`*", false}, {"`.GIF", "@*", false},
-    {"[.GIF", "*{.GIF", false}, {"{X", "[?", false},    {"Y@", "?`", false},
-    {"Z[Z", "z{*", false},      {"ZZ", "z?", false},    {"A?.GIF", "a?.gif", true},
-    {"AB.GIF", "a?.gif", false}, {"ZAZ", "*z", false},  {"AZ.GIF", "*.*", true},
+    {"YZ.GIF", "*z.gif", true}, {"yz.gif", "Y*", true},
+    {"AZ", "?z", false},        {"az", "?Z", false},
+    {"z", "*Z", true},          {"Z", "z*", true},
+    {"a", "A*", true},          {"@.GIF", "`*", false},
+    {"`.GIF", "@*", false},     {"[.GIF", "*{.GIF", false},
+    {"{X", "[?", false},        {"Y@", "?`", false},
+    {"Z[Z", "z{*", false},      {"ZZ", "z?", false},
+    {"A?.GIF", "a?.gif", true}, {"AB.GIF", "a?.gif", false},
+    {"ZAZ", "*z", false},       {"AZ.GIF", "*.*", true},
 };
 
 TEST(SearchFold, HostWildcards)

@@ -165,8 +165,10 @@ TEST_F(Hostile, ListedNamesOpenAsListed)
 	put("D/x.gif", big);
 	const std::string x = "         13   16 x   16 @   2 ";
 	const std::map<std::string, std::string> plain = {
-	    {"NUL", line("NUL")},         {"nul.gif", line("nul.gif")},
-	    {"ab:c.gif", line("ab:c.gif")}, {"OK.GIF", line("OK.GIF")},
+	    {"NUL", line("NUL")},
+	    {"nul.gif", line("nul.gif")},
+	    {"ab:c.gif", line("ab:c.gif")},
+	    {"OK.GIF", line("OK.GIF")},
 	    {"x.gif", x + "x.gif\n"}};
 	std::map<std::string, std::string> lines;
 	for (const auto &e : plain)
@@ -179,8 +181,8 @@ TEST_F(Hostile, ListedNamesOpenAsListed)
 		std::map<std::string, std::string> want;
 		for (const auto &e : plain)
 			if (a.back() == "*" ||
-			    (a.back() == "*.gif" && e.first.find('.') !=
-			                                std::string::npos) ||
+			    (a.back() == "*.gif" &&
+			     e.first.find('.') != std::string::npos) ||
 			    (a.back() == "*:*" && e.first == "ab:c.gif"))
 				want.insert(e);
 		Outcome o = run_in(t.at("D"), program(TAVRO_BIN), a);

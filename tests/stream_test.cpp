@@ -44,7 +44,8 @@ struct Stream {
 	Stream(const Bytes &b, size_t bufsize) : buf(bufsize)
 	{
 		put_file(t.at("S"), b);
-		if ((fp = dos::fopenrd((t.path + "/S").c_str(), dos::RDHEAD)) != nullptr)
+		if ((fp = dos::fopenrd((t.path + "/S").c_str(), dos::RDHEAD)) !=
+		    nullptr)
 			setvbuf(fp, buf.data(), _IOFBF, bufsize);
 	}
 	~Stream()
@@ -108,7 +109,8 @@ TEST(StreamHelpers, BufferedBytesShownInPlace)
 	if (BUFFERSEEN) {
 		ASSERT_NE(p, nullptr);
 		ASSERT_EQ(n, 15u);
-		EXPECT_EQ(Bytes(p, p + n), Bytes(b.begin() + 1, b.begin() + 16));
+		EXPECT_EQ(Bytes(p, p + n),
+		          Bytes(b.begin() + 1, b.begin() + 16));
 		EXPECT_EQ(dos::freadptr(s.fp, &n), p);
 	} else {
 		EXPECT_EQ(p, nullptr);
@@ -182,8 +184,8 @@ TEST(StreamHelpers, StepsAndRunsAcrossTheBuffer)
 			pos++;
 			n = (n + 37) % 512;
 			if (k % 2 == 0) {
-				r = dos::freadu(run, 1, std::min<size_t>(n, 255),
-				                s.fp);
+				r = dos::freadu(run, 1,
+				                std::min<size_t>(n, 255), s.fp);
 				ASSERT_TRUE(std::equal(run, run + r,
 				                       b.begin() + (long)pos));
 				pos += r;
@@ -291,8 +293,8 @@ TEST(GifReadSinBlk, InPlaceOrCopied)
 		if (counts[k] == 0)
 			continue;
 		size_t first = at[k], last = at[k] + counts[k] - 1;
-		bool whole = first % bufsize != 0 &&
-		             first / bufsize == last / bufsize;
+		bool whole =
+		    first % bufsize != 0 && first / bufsize == last / bufsize;
 		if (BUFFERSEEN && whole) {
 			EXPECT_NE(sb.data, buf);
 			inplace++;
@@ -343,11 +345,11 @@ TEST(GifReadSinBlk, CutShort)
 	const Bytes whole = subblocks({200, 200}, &at);
 	uint8_t buf[255];
 	for (size_t bufsize : {16, 256, 4096}) {
-		for (size_t cut : {at[1] - 1, at[1], at[1] + 1, at[1] + 100,
-		                   at[1] + 199}) {
+		for (size_t cut :
+		     {at[1] - 1, at[1], at[1] + 1, at[1] + 100, at[1] + 199}) {
 			for (bool step : {false, true}) {
-				SCOPED_TRACE(std::to_string(bufsize) + " cut at " +
-				             std::to_string(cut) +
+				SCOPED_TRACE(std::to_string(bufsize) +
+				             " cut at " + std::to_string(cut) +
 				             (step ? " stepped" : " read"));
 				Stream s(Bytes(whole.begin(),
 				               whole.begin() + (long)cut),
@@ -358,8 +360,8 @@ TEST(GifReadSinBlk, CutShort)
 				ASSERT_EQ(GifReadSinBlk(s.fp, &sb, mine), 0);
 				ASSERT_NE(sb.data, nullptr);
 				if (cut >= at[1]) {
-					ASSERT_EQ(GifReadSinBlk(s.fp, &sb, mine),
-					          0);
+					ASSERT_EQ(
+					    GifReadSinBlk(s.fp, &sb, mine), 0);
 					EXPECT_EQ(sb.len, 200);
 					EXPECT_EQ(sb.data, nullptr);
 					/* Read, the bytes that were there are

@@ -187,8 +187,8 @@ calls_per_file(const std::string &log,
 				calls[file].push_back("open");
 			}
 		} else if (t.first == fd) {
-			calls[file].push_back(asread(t.name, t.behind) +
-			                      " = " + t.result);
+			calls[file].push_back(asread(t.name, t.behind) + " = " +
+			                      t.result);
 			if (t.name == "close")
 				file.clear();
 		}
@@ -237,8 +237,9 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
 		std::string log = logs.at("trace");
-		Args args = {"-qq", "-s",         "0", "-e", "trace=desc,lseek",
-		             "-e",  "abbrev=none", "-o", log,  TAVRO_BIN};
+		Args args = {
+		    "-qq", "-s",          "0",  "-e", "trace=desc,lseek",
+		    "-e",  "abbrev=none", "-o", log,  TAVRO_BIN};
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		for (const auto &f : sizes)
 			args.push_back(f.first);
@@ -267,7 +268,6 @@ TEST_F(Hostile, ReadsStopAtWhatIsNeeded)
 		}
 	}
 }
-
 
 /* A file named as it is spelled costs what the file costs: before its
  * open one call that asks what the name is, and never a directory opened
@@ -327,7 +327,8 @@ TEST_F(Hostile, NamedFileCostsItsFile)
 			EXPECT_EQ(calls[p][1], "openat");
 		}
 		std::sort(all.begin(), all.end());
-		EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+		EXPECT_EQ(std::adjacent_find(all.begin(), all.end()),
+		          all.end());
 	}
 }
 

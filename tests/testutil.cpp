@@ -283,9 +283,10 @@ evict(const std::string &path)
 		void *m = mmap(nullptr, (size_t)st.st_size, PROT_READ,
 		               MAP_SHARED, fd, 0);
 		if (m != MAP_FAILED) {
-			gone = mincore(m, (size_t)st.st_size, v.data()) == 0 &&
-			       std::none_of(v.begin(), v.end(),
-			                    [](unsigned char c) { return c & 1; });
+			gone =
+			    mincore(m, (size_t)st.st_size, v.data()) == 0 &&
+			    std::none_of(v.begin(), v.end(),
+			                 [](unsigned char c) { return c & 1; });
 			munmap(m, (size_t)st.st_size);
 		}
 	}
@@ -297,7 +298,8 @@ int
 open_handles()
 {
 	int n = 0;
-	for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd"))
+	for (const auto &e :
+	     std::filesystem::directory_iterator("/proc/self/fd"))
 		n += !e.path().empty();
 	return n - 1; /* the iterator's own */
 }

@@ -259,15 +259,17 @@ TEST_F(Tree, EveryOptionAsForTheFilesNamed)
 			const bool verdict =
 			    std::find(o.begin(), o.end(), "-t") != o.end();
 			for (const std::string &f : files)
-				each.push_back(verdict ? f.substr(0, f.size() - 1) + "*"
-				                       : f);
+				each.push_back(
+				    verdict ? f.substr(0, f.size() - 1) + "*"
+				            : f);
 			Outcome named = run(each, wk.in);
 			Outcome walkd = run(tree, wk.in);
 			expect(walkd, named.out, named.status);
 			EXPECT_NE(named.out, "");
 			/* -j gives the walk's records, in its order. */
 			if (!has_option(o, 'f'))
-				expect_json_in(*wk.in == '\0' ? t.path : t.at(wk.in),
+				expect_json_in(*wk.in == '\0' ? t.path
+				                              : t.at(wk.in),
 				               tree);
 		}
 	}
