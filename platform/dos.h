@@ -339,7 +339,7 @@ FILE *fopenrd(const char *path, rduse use);
  * will be opened at its turn); 0 when no hint is taken now, so the caller
  * names the same file again later. Who hints a list ends it with
  * aheadend. */
-int willread(const char *path, rduse use = RDHEAD);
+int willread(const char *path, rduse use);
 
 /* Ends a list: closes every file still open ahead, and the directory that
  * the latest search left open. */

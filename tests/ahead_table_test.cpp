@@ -95,7 +95,7 @@ class AheadFiles : public testing::Test
 	/* Hints as the front end gives them: as many as are taken. */
 	static size_t hint(const std::vector<std::string> &v, size_t from)
 	{
-		while (from < v.size() && dos::willread(v[from].c_str()))
+		while (from < v.size() && dos::willread(v[from].c_str(), dos::RDHEAD))
 			from++;
 		return from;
 	}
@@ -331,13 +331,13 @@ TEST_F(AheadIdle, StartsWhenAPageIsMissing)
 	std::vector<std::string> v = files(80);
 	for (size_t i = 0; i < 40; i++) {
 		EXPECT_EQ(turn(v[i]), nth(i));
-		EXPECT_EQ(dos::willread(v[i + 1].c_str()), 0);
+		EXPECT_EQ(dos::willread(v[i + 1].c_str(), dos::RDHEAD), 0);
 	}
 	for (size_t i = 40; i < v.size(); i++)
 		if (!evict(v[i]))
 			GTEST_SKIP() << "the page cache cannot be dropped here";
 	size_t i = 40;
-	while (i < 60 && dos::willread(v[i + 1].c_str()) == 0) {
+	while (i < 60 && dos::willread(v[i + 1].c_str(), dos::RDHEAD) == 0) {
 		EXPECT_EQ(turn(v[i]), nth(i));
 		i++;
 	}
