@@ -95,7 +95,8 @@ class AheadFiles : public testing::Test
 	/* Hints as the front end gives them: as many as are taken. */
 	static size_t hint(const std::vector<std::string> &v, size_t from)
 	{
-		while (from < v.size() && dos::willread(v[from].c_str(), dos::RDHEAD))
+		while (from < v.size() &&
+		       dos::willread(v[from].c_str(), dos::RDHEAD))
 			from++;
 		return from;
 	}
