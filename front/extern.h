@@ -51,6 +51,10 @@ void report(FILE *fp, const char *path);
 /* A listed file's path, where the paths go. */
 void putpath(const char *path);
 
+/* v in decimal, right-aligned in width columns, at p, as "%*" PRId64
+ * writes it: the end of what was written, at most 20 bytes past width. */
+char *rjust(char *p, int64_t v, int width);
+
 /* A file that could not be opened or sized, or whose reading failed: its
  * line, and the status it leaves. */
 void unopened(const char *path, const char *what);

@@ -4,6 +4,8 @@
  * record in a fixed order. */
 #include "json.h"
 
+#include "extern.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -17,16 +19,8 @@ static void
 putnum(int64_t v)
 {
 	char d[24];
-	uint64_t u = v < 0 ? 0 - (uint64_t)v : (uint64_t)v;
-	int n = 0;
 
-	do
-		d[n++] = (char)('0' + u % 10);
-	while ((u /= 10) != 0);
-	if (v < 0)
-		d[n++] = '-';
-	while (n > 0)
-		putc(d[--n], stdout);
+	fwrite(d, 1, (size_t)(rjust(d, v, 0) - d), stdout);
 }
 
 /* The length of the UTF-8 sequence at p when it is a whole, shortest one

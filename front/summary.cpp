@@ -63,9 +63,7 @@ selected(const GifSdesc *sd)
 	       passes(sd->height, (uint16_t)glohi, flags, HIGT, HILT, HIEQ);
 }
 
-/* v in decimal, right-aligned in width columns, at p, as "%*" PRId64
- * writes it: the end of what was written. */
-static char *
+char *
 rjust(char *p, int64_t v, int width)
 {
 	char d[24];

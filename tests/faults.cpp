@@ -375,19 +375,27 @@ readdir64(DIR *d)
 	return (struct dirent64 *)doreaddir("readdir64", d);
 }
 
+/* fd, just opened on path: its reads fail as TAVRO_FAULT_EIO asks for
+ * path. */
 static int
-doopen(const char *sym, const char *path, int oflag, mode_t mode)
+armeio(int fd, const char *path)
 {
 	long n;
-	int fd;
 
-	beforeopen(path);
-	fd = next<int (*)(const char *, int, ...)>(sym)(path, oflag, mode);
 	if (fd >= 0 && faulted("TAVRO_FAULT_EIO", path, &n)) {
 		eiofd = fd;
 		eioleft = n;
 	}
 	return fd;
+}
+
+static int
+doopen(const char *sym, const char *path, int oflag, mode_t mode)
+{
+	beforeopen(path);
+	return armeio(
+	    next<int (*)(const char *, int, ...)>(sym)(path, oflag, mode),
+	    path);
 }
 
 extern "C" int
@@ -461,8 +469,6 @@ doopenat(const char *sym, int dirfd, const char *path, int oflag, mode_t mode)
 	char full[PATH_MAX], link[64];
 	const char *p = path;
 	ssize_t n;
-	long k;
-	int fd;
 
 	if (dirfd != AT_FDCWD && path[0] != '/') {
 		snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
@@ -474,13 +480,9 @@ doopenat(const char *sym, int dirfd, const char *path, int oflag, mode_t mode)
 		}
 	}
 	beforeopen(p);
-	fd = next<int (*)(int, const char *, int, ...)>(sym)(dirfd, path, oflag,
-	                                                     mode);
-	if (fd >= 0 && faulted("TAVRO_FAULT_EIO", p, &k)) {
-		eiofd = fd;
-		eioleft = k;
-	}
-	return fd;
+	return armeio(next<int (*)(int, const char *, int, ...)>(sym)(
+	                  dirfd, path, oflag, mode),
+	              p);
 }
 
 #define OPENATER(sym)                                                          \
