@@ -392,8 +392,9 @@ TEST_P(Check, VerdictOnWhatWasNamed)
 	    {{"-t", "N*"}, l89, 0},
 	    {{"-t", "R*"}, "", 0},
 	    {{"-t", "NONE*"}, "", 0},
-	    {{"-t", "-r", "TREE"}, w(notgif("TREE|SUB|renamed.gif")) +
-	                               w(notgif("TREE|SUB|DEEP|e.gif")),
+	    {{"-t", "-r", "TREE"},
+	     w(notgif("TREE|SUB|renamed.gif")) +
+	         w(notgif("TREE|SUB|DEEP|e.gif")),
 	     1},
 	    /* Found, the name a GIF's: broken, with its line. */
 	    {{"-t", "ONE"}, w(notgif("ONE|TXT.GIF")), 1},
@@ -414,7 +415,8 @@ TEST_P(Check, VerdictOnWhatWasNamed)
 	    {{"-t", "EMPTY"}, "BAD TARGET EMPTY\n", 1},
 	    {{"-t", "--", "missing?.gif"}, "BAD TARGET missing?.gif\n", 1},
 	    {{"-t", "NODOT"}, "BAD TARGET NODOT\n", 1},
-	    {{"-t", "-r", "--", "missing?.gif"}, "BAD TARGET missing?.gif\n",
+	    {{"-t", "-r", "--", "missing?.gif"},
+	     "BAD TARGET missing?.gif\n",
 	     1},
 	    /* Without -t, as before. */
 	    {{"PNG.GIF", "NONE.GIF"}, "BAD TARGET NONE.GIF\n", 0},
@@ -460,9 +462,11 @@ TEST_P(Check, WildcardCharactersInNames)
 	    {{"-t", "STAR2/x*.gif"},
 	     "   STAR2/x*.gif         : NOT A GIF FILE\n",
 	     1},
-	    {{"-t", "Q/a?.png"}, "   Q/a?.png             : NOT A GIF FILE\n",
+	    {{"-t", "Q/a?.png"},
+	     "   Q/a?.png             : NOT A GIF FILE\n",
 	     1},
-	    {{"-t", "Q/A?.PNG"}, "   Q/a?.png             : NOT A GIF FILE\n",
+	    {{"-t", "Q/A?.PNG"},
+	     "   Q/a?.png             : NOT A GIF FILE\n",
 	     1},
 	    {{"-t", "Q/o?.png"}, "BAD TARGET Q/o?.png\n", 1},
 	    {{"-t", "Q/*.png"}, "", 0},

@@ -538,8 +538,9 @@ listing_of(const std::vector<Json> &recs, bool lng, bool test)
 				EXPECT_LT(k + 1, recs.size());
 				if (k + 1 < recs.size()) {
 					EXPECT_EQ(recs[k + 1]["error"].s, we.s);
-					EXPECT_EQ(shown(name_of(recs[k + 1], "path")),
-					          path);
+					EXPECT_EQ(
+					    shown(name_of(recs[k + 1], "path")),
+					    path);
 				}
 				k++;
 				s += fmt("   %-20s : ", path.c_str()) + we.s +

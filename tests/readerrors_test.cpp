@@ -256,12 +256,15 @@ TEST_F(Hostile, ErrorRecordBehindAnotherRecord)
 	put("W.GIF", cat(header(8, 8, 0), {';'}));
 	put("E.GIF", a);
 	const struct {
-		size_t at;   /* the bytes of E.GIF read before the error */
+		size_t at; /* the bytes of E.GIF read before the error */
 		Args opts;
 		size_t recs; /* records of W.GIF E.GIF W.GIF */
 	} cases[] = {
-	    {0, {}, 3},         {5, {"-s"}, 3},           {0, {"-l"}, 3},
-	    {5, {"-t"}, 3},     {a.size() / 2, {"-l"}, 4},
+	    {0, {}, 3},
+	    {5, {"-s"}, 3},
+	    {0, {"-l"}, 3},
+	    {5, {"-t"}, 3},
+	    {a.size() / 2, {"-l"}, 4},
 	    {a.size() / 2, {"-t"}, 4},
 	};
 	for (const auto &c : cases) {
@@ -275,15 +278,16 @@ TEST_F(Hostile, ErrorRecordBehindAnotherRecord)
 		const std::vector<Json> recs = records_of(o.out);
 		ASSERT_EQ(recs.size(), c.recs) << o.out;
 		const Json &err = recs[c.recs - 2];
-		EXPECT_EQ(err.keys(), (std::vector<std::string>{"path", "error"}));
+		EXPECT_EQ(err.keys(),
+		          (std::vector<std::string>{"path", "error"}));
 		EXPECT_EQ(err["path"].s, "E.GIF");
 		EXPECT_EQ(err["error"].s, "ERROR READING FILE");
 		EXPECT_EQ(recs[0]["path"].s, "W.GIF");
 		EXPECT_EQ(recs[c.recs - 1]["path"].s, "W.GIF");
 		EXPECT_EQ(o.status, 2);
 		/* The listing the records stand for is the run's without -j. */
-		const Outcome plain = run_faulted(
-		    Args(args.begin() + 1, args.end()), eio);
+		const Outcome plain =
+		    run_faulted(Args(args.begin() + 1, args.end()), eio);
 		std::string want = plain.out;
 		for (size_t k; (k = want.find(kSep)) != std::string::npos;)
 			want.erase(k, kSep.size());

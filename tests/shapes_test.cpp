@@ -180,12 +180,15 @@ TEST_F(Hostile, TypedControlCharactersForgeNoLine)
 		std::string out;
 		int status;
 	} cases[] = {
-	    {{forged}, "BAD TARGET x? G 1796   64 x   40 @  16 FORGED.GIF\n", 0},
+	    {{forged},
+	     "BAD TARGET x? G 1796   64 x   40 @  16 FORGED.GIF\n",
+	     0},
 	    {{"-t", forged},
 	     "BAD TARGET x? G 1796   64 x   40 @  16 FORGED.GIF\n",
 	     1},
 	    {{"-l", forged},
-	     "BAD TARGET x? G 1796   64 x   40 @  16 FORGED.GIF\n" + kSep, 0},
+	     "BAD TARGET x? G 1796   64 x   40 @  16 FORGED.GIF\n" + kSep,
+	     0},
 	    {{dir + "/A.GIF", esc + "/A.GIF"},
 	     "         14    8 x    8 @   2 P?Q/A.GIF\n"
 	     "         14    8 x    8 @   2 E?[2J/A.GIF\n",
