@@ -154,7 +154,8 @@ static void
 damage(const char *path, const Check *ck, const JsonDamage *d,
        const char *words)
 {
-	printf("   %-20s : DAMAGED", path);
+	msgpath(path);
+	fputs("DAMAGED", stdout);
 	if (d->image != 0)
 		printf(" IMAGE %d", d->image);
 	else if (ck->fault != FAULT_GCM)

@@ -6,6 +6,7 @@
 #ifndef EXTERN_H
 #define EXTERN_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -20,13 +21,15 @@ constexpr char indent[] = "        ";
 /* options.cpp: the run's tallies, which its end reads. */
 
 /* Set when a file or a directory could not be read (an I/O error), and
- * under -f or -t when a file could not be opened or sized: under -f no
- * message reaches anyone, and under -t the file went unchecked, so the
- * exit status must tell. */
+ * under -f or -t when a file could not be opened (for a reason other than
+ * that it is gone) or sized, or under -f its path could not be listed:
+ * under -f no message reaches anyone, and under -t the file went
+ * unchecked, so the exit status must tell. */
 extern int readfail;
 
-/* Under -t, a selected file was damaged, a target named nothing or a file
- * named without wildcards was not a GIF: the run ends with 1, not 0. */
+/* Under -t, a selected file was damaged, a target named nothing, or a
+ * file named by its name or whose name ends in ".GIF" was not a GIF: the
+ * run ends with 1, not 0. */
 extern int damaged;
 
 /* Files listed so far, and GIF89a files that the selection would have
@@ -51,13 +54,27 @@ void report(FILE *fp, const char *path);
 /* A listed file's path, where the paths go. */
 void putpath(const char *path);
 
+/* Writes s to fp as the text listing shows a name that the user typed or
+ * that is not known to be nameable: each control character (a byte 0x01
+ * to 0x1F or 0x7F) as '?', as ls shows it, so that no name can end a
+ * line, forge another or drive the terminal; every other byte as it
+ * stands. The bytes written, one for each of s. The records of -j keep
+ * the exact bytes. */
+size_t putshown(const char *s, FILE *fp);
+
+/* The start of a message line about a file: "   ", its path shown,
+ * left-aligned in 20 columns, and " : ". */
+void msgpath(const char *path);
+
 /* v in decimal, right-aligned in width columns, at p, as "%*" PRId64
  * writes it: the end of what was written, at most 20 bytes past width. */
 char *rjust(char *p, int64_t v, int width);
 
-/* A file that could not be opened or sized, or whose reading failed: its
- * line, and the status it leaves. */
+/* A file that could not be opened or sized, that was no longer there to
+ * be opened, or whose reading failed: its line, and the status it
+ * leaves. */
 void unopened(const char *path, const char *what);
+void vanished(const char *path);
 void readerror(const char *path);
 
 /* walk.cpp and check.cpp: the walk and the check. */

@@ -66,8 +66,9 @@ void listall(char **list);
 /* Ends the run with status, or with 5 after "ERROR WRITING STDOUT" when a
  * write to the listing's streams failed. A status of 0 becomes 2 when a
  * file or a directory could not be read, or under -f or -t a file could
- * not be opened or sized, else 1 when -t found a selected file damaged, a
- * target that names nothing or a file named that is not a GIF; before it,
+ * not be opened (but for one gone since it was found) or sized, else 1
+ * when -t found a selected file damaged, a target that names nothing, or
+ * a file named, or whose name ends in ".GIF", that is not a GIF; before it,
  * a run that listed nothing but GIF89a files without -9 says so on
  * standard error when that is a terminal that the -f list does not write
  * to. */

@@ -46,8 +46,8 @@ hint89()
 }
 
 /* Ends the run. A normal end (status 0) becomes 2 after a read error,
- * else 1 when -t found a selected file damaged, a bad target or a file
- * named that is not a GIF. A listing that could not be written must not
+ * else 1 when -t found a selected file damaged, a bad target or a broken
+ * GIF (see extern.h). A listing that could not be written must not
  * end as a success, so failed writes to the listing's streams turn any
  * status into 5. Writes to the discard device never fail. */
 void

@@ -7,17 +7,56 @@
 #include "dosio.h"
 #include "json.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+/* A control character, which no name found in a directory holds but a
+ * typed path may: shown, it could end a line or drive the terminal. */
+static int
+isctrl(unsigned char c)
+{
+	return (c >= 0x01 && c <= 0x1F) || c == 0x7F;
+}
+
+size_t
+putshown(const char *s, FILE *fp)
+{
+	const char *p, *run = s;
+
+	for (p = s; *p != '\0'; p++) {
+		if (!isctrl((unsigned char)*p))
+			continue;
+		fwrite(run, 1, (size_t)(p - run), fp);
+		putc('?', fp);
+		run = p + 1;
+	}
+	fwrite(run, 1, (size_t)(p - run), fp);
+	return (size_t)(p - s);
+}
+
+void
+msgpath(const char *path)
+{
+	size_t n;
+
+	fputs("   ", stdout);
+	for (n = putshown(path, stdout); n < 20; n++)
+		putc(' ', stdout);
+	fputs(" : ", stdout);
+}
 
 /* A message line about one file, or its record under -j. */
 static void
 filemsg(const char *path, const char *text)
 {
-	if (flags & JSONFLAG)
+	if (flags & JSONFLAG) {
 		jsonmsg("path", path, text);
-	else
-		printf("   %-20s : %s\n", path, text);
+		return;
+	}
+	msgpath(path);
+	fputs(text, stdout);
+	putc('\n', stdout);
 }
 
 /* A file that could not be opened or sized: its line. The plain listing
@@ -30,6 +69,19 @@ unopened(const char *path, const char *what)
 	filemsg(path, what);
 	if ((flags & TESTFLAG) || fnout != stdout)
 		readfail = 1;
+}
+
+/* A file whose open failed because it is no longer there: it went away
+ * after its directory was read, as a file may while the run goes on. Its
+ * line, but the status stays: under -f and -t only the files that are
+ * there are listed or checked. Under -t a file named by its name is a
+ * name that now names nothing, status 1 as for a missing name. */
+void
+vanished(const char *path)
+{
+	filemsg(path, "ERROR OPENING FILE");
+	if ((flags & TESTFLAG) && namedfile)
+		damaged = 1;
 }
 
 /* A file whose reading failed: its line, in place of any line that would
@@ -82,12 +134,34 @@ rjust(char *p, int64_t v, int width)
 	return p;
 }
 
+/* The length of path, or SIZE_MAX when it holds a control character. */
+static size_t
+plainlen(const char *path)
+{
+	const char *p;
+
+	for (p = path; *p != '\0'; p++)
+		if (isctrl((unsigned char)*p))
+			return SIZE_MAX;
+	return (size_t)(p - path);
+}
+
 /* A listed file's path, where the paths go. The line end goes through
- * the host's putcu, which leaves it in the buffer (see dosio.h). */
+ * the host's putcu, which leaves it in the buffer (see dosio.h). A path
+ * that holds a control character (typed in a directory part) is shown
+ * in the listing; the -f list, whose every line must open as the path it
+ * is, leaves it out, and the status tells that the list is short. */
 void
 putpath(const char *path)
 {
-	fputs(path, fnout);
+	if (fnout == stdout) {
+		putshown(path, stdout);
+	} else if (plainlen(path) == SIZE_MAX) {
+		readfail = 1;
+		return;
+	} else {
+		fputs(path, fnout);
+	}
 	dos::putcu('\n', fnout);
 }
 
@@ -115,7 +189,7 @@ summary(char gcm, char mark, int64_t size, uint16_t width, uint16_t height,
 	p = rjust(p + 3, colors, 3);
 	*p++ = ' ';
 	if (path != nullptr &&
-	    (n = strlen(path)) < (size_t)(line + sizeof line - p)) {
+	    (n = plainlen(path)) < (size_t)(line + sizeof line - p)) {
 		memcpy(p, path, n);
 		p += n;
 		*p++ = '\n';
@@ -126,13 +200,23 @@ summary(char gcm, char mark, int64_t size, uint16_t width, uint16_t height,
 		putpath(path);
 }
 
+/* Whether the last component of path ends in ".GIF", in any case. */
+static int
+gifname(const char *path)
+{
+	size_t n = strlen(path);
+
+	return n >= 4 && path[n - 4] == '.' && dos::upper(path[n - 3]) == 'G' &&
+	       dos::upper(path[n - 2]) == 'I' && dos::upper(path[n - 1]) == 'F';
+}
+
 /* The header of the file open on fp, of size bytes, into sd: its kind
  * (GIF_SDESC, GIF_SDESC89 or GIFERR_RESBIT) when the file is listed, else
  * 0 after the line, if any, that the file gets instead. */
 static int
 header(FILE *fp, const char *path, int64_t size, GifSdesc *sd)
 {
-	int r;
+	int r, broken;
 
 	/* A file too short for the header is not a GIF, and is not read.
 	 * GIF89a is recognised either way: without -9 such a file is no
@@ -147,10 +231,13 @@ header(FILE *fp, const char *path, int64_t size, GifSdesc *sd)
 		r = GIFERR_SIG;
 	}
 	if (r != GIF_SDESC && r != GIF_SDESC89 && r != GIFERR_RESBIT) {
-		if (flags & SHOWFLAG)
+		/* Under -t a file named by its name, and a file whose name
+		 * says GIF wherever it was found, must be a GIF: a broken
+		 * one gets its line whether or not -s asks for it. */
+		broken = (flags & TESTFLAG) && (namedfile || gifname(path));
+		if ((flags & SHOWFLAG) || broken)
 			filemsg(path, "NOT A GIF FILE");
-		/* Under -t a file named by its name must be a GIF. */
-		if ((flags & TESTFLAG) && namedfile) {
+		if (broken) {
 			damaged = 1;
 			if (fnout != stdout)
 				putpath(path);

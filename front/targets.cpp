@@ -8,12 +8,18 @@
 #include "dos.h"
 #include "json.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 /* Set while the file being reported is the one its target names. */
 int namedfile;
+
+/* Files handed to gols and bad target lines so far: a target that gave
+ * neither listed nothing. */
+static long reported;
+static long badtargets;
 
 static void
 separator()
@@ -40,9 +46,15 @@ gols(const char *path)
 {
 	FILE *fp;
 
+	reported++;
 	fp = dos::fopenrd(path, use());
 	if (fp == nullptr) {
-		unopened(path, "ERROR OPENING FILE");
+		/* errno tells why (see dos.h): a file that is no longer there
+		 * leaves the status as it was. */
+		if (errno == ENOENT)
+			vanished(path);
+		else
+			unopened(path, "ERROR OPENING FILE");
 		return;
 	}
 	report(fp, path);
@@ -101,13 +113,17 @@ isnamed(const char *target, char *const *list)
 static void
 badtarget(const char *target, int rf)
 {
+	badtargets++;
 	readfail |= rf;
 	if (flags & TESTFLAG)
 		damaged = 1;
-	if (flags & JSONFLAG)
+	if (flags & JSONFLAG) {
 		jsonbadtarget(target, rf);
-	else
-		printf("BAD TARGET %s\n", target);
+	} else {
+		fputs("BAD TARGET ", stdout);
+		putshown(target, stdout);
+		putc('\n', stdout);
+	}
 	if (flags & LONGFLAG)
 		separator();
 }
@@ -133,10 +149,18 @@ listflat(const char *target)
 void
 listtarget(const char *target)
 {
+	long files = reported, bad = badtargets;
+
 	if (flags & TREEFLAG)
 		listtree(target, 0);
 	else
 		listflat(target);
+	/* Under -t a target without a star names what it spells: one whose
+	 * list was empty ('?' is a character of a name to the match) names
+	 * nothing, as a missing name does. */
+	if ((flags & TESTFLAG) && reported == files && badtargets == bad &&
+	    strchr(target, '*') == nullptr)
+		badtarget(target, 0);
 }
 
 /* One step of a tree walk, read and not yet listed: a directory's list,

@@ -330,7 +330,11 @@ constexpr size_t WALKBUF = 262144;
  * already set for use; the buffer is the stream's own and goes with its
  * fclose. The stream never blocks on a FIFO or device: its open and its
  * reads return at once; a seek to its end sets where its reads stop.
- * Null on failure. */
+ * Null on failure, with errno telling why: ENOENT when nothing of that
+ * name is there any more (the file, or a directory on its path, went
+ * away; on Windows the C runtime's ENOENT), so that the caller can tell
+ * a file that went during the run from one it could not open (no
+ * permission, an I/O error, no handle or memory left: another errno). */
 FILE *fopenrd(const char *path, rduse use);
 
 /* Hint: the file at path will be opened for reading with fopenrd for use,

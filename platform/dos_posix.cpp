@@ -612,8 +612,12 @@ rdstream(int fd, size_t bufsize)
 	ck->probe = aheadprobe();
 	ck->head = bufsize > HEADBUF ? HEADBUF : 0;
 	if ((fp = ::fopencookie(ck, "rb", io)) == nullptr) {
+		/* The caller reads the failure's errno. */
+		int err = errno;
+
 		::close(fd);
 		free(ck);
+		errno = err;
 		return nullptr;
 	}
 	setvbuf(fp, (char *)(ck + 1), _IOFBF, bufsize);

@@ -235,7 +235,8 @@ findnext(ffblk *ff)
  * open: the file cannot change between the seek that measures it and the
  * end of the walk, so it is read as it was measured. */
 /* The C runtime allocates the buffer it is asked for when given none,
- * and frees it with the stream. */
+ * and frees it with the stream. A failed open leaves the runtime's errno,
+ * ENOENT for a name that is not there. */
 FILE *
 fopenrd(const char *path, rduse use)
 {

@@ -271,7 +271,7 @@ TEST_P(Check, WalkWithDamage)
 /* Only the selected files are checked, in the listing's order, GIF89a
  * files with or without -9; -t -f lists the damaged ones among them and
  * the named file that is not a GIF, which makes the status 1 whatever the
- * selection. */
+ * selection and gets its line with or without -s. */
 TEST_P(Check, SelectionBeforeChecking)
 {
 	Bytes whole = cat({header(64, 48, 0xB3), kMap, kWhole, kTerm});
@@ -301,26 +301,23 @@ TEST_P(Check, SelectionBeforeChecking)
 	const std::string sa = line("A.GIF", whole, 16),
 	                  sb = line("B.GIF", bad, 16),
 	                  sc = line("C.GIF", bad2, 2),
-	                  sd = line("D.GIF", bad89, 16);
+	                  sd = line("D.GIF", bad89, 16),
+	                  le = "   E.TXT                : NOT A GIF FILE\n";
 	const struct {
 		Args opts;
 		std::string out;
 		int status;
 		StdoutKind kind;
 	} cases[] = {
-	    {{"-t"}, sa + sb + lb + sc + lc + sd + ld, 1, TO_FILE},
-	    {{"-t", "-s"},
-	     sa + sb + lb + sc + lc + sd + ld +
-	         "   E.TXT                : NOT A GIF FILE\n",
-	     1,
-	     TO_FILE},
-	    {{"-t", "-9"}, sa + sb + lb + sc + lc + sd + ld, 1, TO_FILE},
-	    {{"-t", "-c16"}, sa + sb + lb + sd + ld, 1, TO_FILE},
-	    {{"-t", "-c2"}, sc + lc, 1, TO_FILE},
+	    {{"-t"}, sa + sb + lb + sc + lc + sd + ld + le, 1, TO_FILE},
+	    {{"-t", "-s"}, sa + sb + lb + sc + lc + sd + ld + le, 1, TO_FILE},
+	    {{"-t", "-9"}, sa + sb + lb + sc + lc + sd + ld + le, 1, TO_FILE},
+	    {{"-t", "-c16"}, sa + sb + lb + sd + ld + le, 1, TO_FILE},
+	    {{"-t", "-c2"}, sc + lc + le, 1, TO_FILE},
 	    {{"-t", "-9", "-f"}, "B.GIF\nC.GIF\nD.GIF\nE.TXT\n", 1, TO_PIPE},
 	    {{"-f", "-t", "-cg2"}, "B.GIF\nD.GIF\nE.TXT\n", 1, TO_PIPE},
 	    {{"-t", "-f", "-cg20"}, "E.TXT\n", 1, TO_PIPE},
-	    {{"-t", "-wl64"}, "", 1, TO_FILE},
+	    {{"-t", "-wl64"}, le, 1, TO_FILE},
 	    {{"-c16"}, sa + sb, 0, TO_FILE},
 	    {{"-f"}, "A.GIF\nB.GIF\nC.GIF\n", 0, TO_PIPE},
 	};
@@ -336,32 +333,49 @@ TEST_P(Check, SelectionBeforeChecking)
 	expect({"-t", "A.GIF"}, sa);
 }
 
-/* Under -t the status says whether what was named is whole: a bad target
- * and a file named by its name that is not a GIF make it 1, as damage
- * does, and -t -f lists such a file; a file that is not a GIF found
- * through a directory or a wildcard does not count, as the listing passes
- * over it. Without -t none of it changes the status. */
+/* Under -t the status says whether what was named is whole: a bad target,
+ * a file named by its name that is not a GIF, and a file whose name ends
+ * in .GIF that is not one wherever it was found (a directory, a wildcard,
+ * a tree), make it 1, as damage does; such a file gets its NOT A GIF FILE
+ * line, or record, with or without -s, and -t -f lists it. A target
+ * without a star that lists nothing names nothing ('?' is a character of
+ * a name). Files found that are not GIF files and whose name does not say
+ * so are passed over. Without -t none of it changes the status. */
 TEST_P(Check, VerdictOnWhatWasNamed)
 {
 	const Bytes whole = cat({header(64, 48, 0xB3), kMap, kWhole, kTerm});
 	const Bytes whole89 =
 	    cat({header(64, 48, 0xB3, 0, 0, "GIF89a"), kMap, kWhole, kTerm});
+	const Bytes png = text("\x89PNG\r\n\x1a\n renamed");
 	put("A.GIF", whole);
 	put("N89.GIF", whole89);
-	put("PNG.GIF", text("\x89PNG\r\n\x1a\n renamed"));
+	put("PNG.GIF", png);
+	put("ZERO.gif", {});
+	put("CUT.Gif", dropped(whole, whole.size() - 10));
 	put("ONE/TXT.GIF", text("not a picture"));
 	put("MIXED/A.GIF", whole);
 	put("MIXED/T.TXT", text("text"));
 	put("README", text("no extension"));
+	put("NODOT/README", text("no extension"));
+	put("TREE/notes.txt", text("text"));
+	put("TREE/SUB/renamed.gif", png);
+	put("TREE/SUB/DEEP/e.gif", {});
 	auto line = [](const char *name, const Bytes &b) {
 		char s[80];
 		snprintf(s, sizeof s, " G%9zu   64 x   48 @  16 %s\n", b.size(),
 		         name);
 		return std::string(s);
 	};
+	auto notgif = [](const std::string &path) {
+		char s[80];
+		snprintf(s, sizeof s, "   %-20s : NOT A GIF FILE\n",
+		         path.c_str());
+		return std::string(s);
+	};
 	const std::string la = line("A.GIF", whole),
 	                  l89 = line("N89.GIF", whole89),
-	                  lm = w(line("MIXED|A.GIF", whole));
+	                  lm = w(line("MIXED|A.GIF", whole)),
+	                  lpng = notgif("PNG.GIF");
 	const struct {
 		Args args;
 		std::string out;
@@ -372,31 +386,43 @@ TEST_P(Check, VerdictOnWhatWasNamed)
 	    {{"-t", "N89.GIF"}, l89, 0},
 	    {{"-t", "n89.gif"}, l89, 0},
 	    {{"-t", "A.GIF", "N89.GIF", "MIXED"}, la + l89 + lm, 0},
-	    /* Found, not named: passed over. */
-	    {{"-t", "ONE"}, "", 0},
+	    /* Found, not named, the name no GIF's: passed over. */
 	    {{"-t", "MIXED"}, lm, 0},
 	    {{"-t", "A*.GIF"}, la, 0},
 	    {{"-t", "N*"}, l89, 0},
+	    {{"-t", "R*"}, "", 0},
 	    {{"-t", "NONE*"}, "", 0},
-	    {{"-t", "P*"}, "", 0},
-	    {{"-t", "-s", "ONE"},
-	     w("   ONE|TXT.GIF          : NOT A GIF FILE\n"),
-	     0},
-	    /* Named: a verdict. */
-	    {{"-t", "PNG.GIF"}, "", 1},
-	    {{"-t", "png.gif"}, "", 1},
-	    {{"-t", "  PNG.GIF"}, "", 1},
-	    {{"-t", "README"}, "", 1},
-	    {{"-t", "ONE/TXT.GIF"}, "", 1},
-	    {{"-t", "-s", "A.GIF", "PNG.GIF"},
-	     la + "   PNG.GIF              : NOT A GIF FILE\n",
+	    {{"-t", "-r", "TREE"},
+	     w(notgif("TREE|SUB|renamed.gif")) +
+	         w(notgif("TREE|SUB|DEEP|e.gif")),
 	     1},
+	    /* Found, the name a GIF's: broken, with its line. */
+	    {{"-t", "ONE"}, w(notgif("ONE|TXT.GIF")), 1},
+	    {{"-t", "-s", "ONE"}, w(notgif("ONE|TXT.GIF")), 1},
+	    {{"-t", "P*"}, lpng, 1},
+	    {{"-t", "Z*"}, notgif("ZERO.gif"), 1},
+	    {{"-t", "C*"}, notgif("CUT.Gif"), 1},
+	    /* Named: a verdict, with its line. */
+	    {{"-t", "PNG.GIF"}, lpng, 1},
+	    {{"-t", "png.gif"}, lpng, 1},
+	    {{"-t", "  PNG.GIF"}, lpng, 1},
+	    {{"-t", "README"}, notgif("README"), 1},
+	    {{"-t", "ONE/TXT.GIF"}, notgif("ONE/TXT.GIF"), 1},
+	    {{"-t", "-s", "A.GIF", "PNG.GIF"}, la + lpng, 1},
+	    {{"-t", "-c2", "PNG.GIF"}, lpng, 1},
+	    /* Names of nothing. */
 	    {{"-t", "A.GIF", "NONE.GIF"}, la + "BAD TARGET NONE.GIF\n", 1},
 	    {{"-t", "EMPTY"}, "BAD TARGET EMPTY\n", 1},
-	    {{"-t", "-c2", "PNG.GIF"}, "", 1},
+	    {{"-t", "--", "missing?.gif"}, "BAD TARGET missing?.gif\n", 1},
+	    {{"-t", "NODOT"}, "BAD TARGET NODOT\n", 1},
+	    {{"-t", "-r", "--", "missing?.gif"},
+	     "BAD TARGET missing?.gif\n",
+	     1},
 	    /* Without -t, as before. */
 	    {{"PNG.GIF", "NONE.GIF"}, "BAD TARGET NONE.GIF\n", 0},
 	    {{"-l", "PNG.GIF"}, kSep, 0},
+	    {{"ONE", "P*", "missing?.gif", "NODOT"}, "", 0},
+	    {{"-r", "TREE"}, "", 0},
 	};
 	fs::create_directories(t.at("EMPTY"));
 	for (const auto &c : cases) {
@@ -406,8 +432,53 @@ TEST_P(Check, VerdictOnWhatWasNamed)
 	}
 	expect({"-t", "-f", "A.GIF", "PNG.GIF", "ONE", "README", "NONE.GIF",
 	        "N89.GIF"},
-	       "PNG.GIF\nREADME\n", 1, TO_PIPE);
+	       w("PNG.GIF\nONE|TXT.GIF\nREADME\n"), 1, TO_PIPE);
+	expect({"-t", "-r", "-f", "TREE"},
+	       w("TREE|SUB|renamed.gif\nTREE|SUB|DEEP|e.gif\n"), 1, TO_PIPE);
 	expect({"-f", "PNG.GIF", "README"}, "", 0, TO_PIPE);
+}
+
+/* A name may hold what a target reads as a wildcard: a '*' makes the
+ * target a wildcard, which finds the file among others, and a '?' is a
+ * character of the name, so the target names the one file it spells.
+ * Either way a file whose name says GIF must be one, and a name that
+ * holds no star names what it spells or nothing. */
+TEST_P(Check, WildcardCharactersInNames)
+{
+	SKIP_WRAPPED("names the Windows host cannot hold");
+	const Bytes png = text("\x89PNG\r\n\x1a\n renamed");
+	put("STAR/*.gif", png);
+	put("STAR2/x*.gif", {});
+	put("Q/a?.png", png);
+	put("Q/ok.png", png);
+	const struct {
+		Args args;
+		std::string out;
+		int status;
+	} cases[] = {
+	    {{"-t", "--", "STAR/*.gif"},
+	     "   STAR/*.gif           : NOT A GIF FILE\n",
+	     1},
+	    {{"-t", "STAR2/x*.gif"},
+	     "   STAR2/x*.gif         : NOT A GIF FILE\n",
+	     1},
+	    {{"-t", "Q/a?.png"},
+	     "   Q/a?.png             : NOT A GIF FILE\n",
+	     1},
+	    {{"-t", "Q/A?.PNG"},
+	     "   Q/a?.png             : NOT A GIF FILE\n",
+	     1},
+	    {{"-t", "Q/o?.png"}, "BAD TARGET Q/o?.png\n", 1},
+	    {{"-t", "Q/*.png"}, "", 0},
+	    {{"STAR/*.gif", "Q/a?.png", "Q/o?.png"}, "", 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		expect(c.args, c.out, c.status);
+		expect_json(c.args);
+	}
+	expect({"-t", "-f", "Q/a?.png", "STAR/*.gif"}, "Q/a?.png\nSTAR/*.gif\n",
+	       1, TO_PIPE);
 }
 
 /* Every prefix of a whole file is damaged: cut in a map, a descriptor,

@@ -32,10 +32,11 @@
  *                           then fail;
  *   TAVRO_FAULT_EIODIR=P:N  reading the directory P gives N entries, then
  *                           fails.
- * And a failure of the system when a directory is opened or a path
- * looked up, E being EIO or EMFILE:
+ * And a failure of the system when a directory or a file is opened or a
+ * path looked up, E being EIO, EMFILE or EACCES:
  *   TAVRO_FAULT_DIRERR=P:E  every opendir of the directory P fails with E;
- *   TAVRO_FAULT_STATERR=P:E every stat of P fails with E.
+ *   TAVRO_FAULT_STATERR=P:E every stat of P fails with E;
+ *   TAVRO_FAULT_OPENERR=P:E every open of the file P fails with E.
  * P is compared with the path the program opens after both were made
  * absolute and free of links. */
 #include <cerrno>
@@ -265,7 +266,9 @@ syserr(const char *name, const char *path)
 
 	if (e == nullptr || !faulted(name, path, &n))
 		return 0;
-	return strcmp(e, "EMFILE") == 0 ? EMFILE : EIO;
+	if (strcmp(e, "EMFILE") == 0)
+		return EMFILE;
+	return strcmp(e, "EACCES") == 0 ? EACCES : EIO;
 }
 
 static DIR *readdir_at; /* the directory of TAVRO_FAULT_READ, until its first
@@ -392,6 +395,12 @@ armeio(int fd, const char *path)
 static int
 doopen(const char *sym, const char *path, int oflag, mode_t mode)
 {
+	int err = syserr("TAVRO_FAULT_OPENERR", path);
+
+	if (err != 0) {
+		errno = err;
+		return -1;
+	}
 	beforeopen(path);
 	return armeio(
 	    next<int (*)(const char *, int, ...)>(sym)(path, oflag, mode),
@@ -478,6 +487,10 @@ doopenat(const char *sym, int dirfd, const char *path, int oflag, mode_t mode)
 			strcpy(full + n + 1, path);
 			p = full;
 		}
+	}
+	if ((n = syserr("TAVRO_FAULT_OPENERR", p)) != 0) {
+		errno = (int)n;
+		return -1;
 	}
 	beforeopen(p);
 	return armeio(next<int (*)(int, const char *, int, ...)>(sym)(

@@ -35,6 +35,11 @@ TEST_F(Tavro, JsonNames)
 	                             ".GIF\",\"path_b64\":\"7aCALkdJRg==\""},
 	    {"\xE2\x82.GIF",
 	     "\"path\":\"" + fffd + fffd + ".GIF\",\"path_b64\":\"4oIuR0lG\""},
+	    /* Three-byte forms: overlong, and a bad continuation byte. */
+	    {"\xE0\x80\x80.GIF", "\"path\":\"" + fffd + fffd + fffd +
+	                             ".GIF\",\"path_b64\":\"4ICALkdJRg==\""},
+	    {"\xE2\x82\xC0.GIF", "\"path\":\"" + fffd + fffd + fffd +
+	                             ".GIF\",\"path_b64\":\"4oLALkdJRg==\""},
 	    {"\xF0\x9F\x98.GIF", "\"path\":\"" + fffd + fffd + fffd +
 	                             ".GIF\",\"path_b64\":\"8J+YLkdJRg==\""},
 	    {"\xF4\x90\x80\x80.GIF",

@@ -301,6 +301,16 @@ name_of(const Json &r, const std::string &key)
 	return s;
 }
 
+/* A name as the text listing shows it: each control character '?'. */
+std::string
+shown(std::string s)
+{
+	for (char &c : s)
+		if ((c >= 0x01 && c <= 0x1F) || c == 0x7F)
+			c = '?';
+	return s;
+}
+
 void
 expect_keys(const Json &r, std::vector<std::string> want, size_t at,
             const std::string &b64key)
@@ -432,18 +442,20 @@ listing_of(const std::vector<Json> &recs, bool lng, bool test)
 				        : std::vector<std::string>{"target",
 				                                   "error"},
 				    1, "target_b64");
-				const std::string tg = name_of(r, "target");
+				const std::string tg =
+				    shown(name_of(r, "target"));
 				s += e == "BAD TARGET"
 				         ? "BAD TARGET " + tg + "\n"
 				         : e + "\n";
 				continue;
 			}
 			expect_keys(r, {"path", "error"}, 1, "path_b64");
-			s += fmt("   %-20s : ", name_of(r, "path").c_str()) +
+			s += fmt("   %-20s : ",
+			         shown(name_of(r, "path")).c_str()) +
 			     e + "\n";
 			continue;
 		}
-		const std::string path = name_of(r, "path");
+		const std::string path = shown(name_of(r, "path"));
 		const bool walked = lng || test;
 		std::vector<std::string> keys = {
 		    "path",   "size",       "version",    "width",
@@ -526,8 +538,9 @@ listing_of(const std::vector<Json> &recs, bool lng, bool test)
 				EXPECT_LT(k + 1, recs.size());
 				if (k + 1 < recs.size()) {
 					EXPECT_EQ(recs[k + 1]["error"].s, we.s);
-					EXPECT_EQ(name_of(recs[k + 1], "path"),
-					          path);
+					EXPECT_EQ(
+					    shown(name_of(recs[k + 1], "path")),
+					    path);
 				}
 				k++;
 				s += fmt("   %-20s : ", path.c_str()) + we.s +

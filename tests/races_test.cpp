@@ -197,9 +197,12 @@ TEST_F(Hostile, FileArrivesAfterTheTargetWasLookedAt)
 	}
 }
 
-/* A file that cannot be opened gets its line, and the plain listing's
- * status stays 0; under -f, where no line reaches anyone, and under -t,
- * where the file goes unchecked, the status is 2. */
+/* A file that went away before its turn, its open failing because it is
+ * no longer there, gets its line, and the status stays as it was: a file
+ * that came or went during the run may be listed or not. Only a file
+ * named by its name under -t makes it 1: the name now names nothing, as a
+ * missing name. The file goes just before the program's first open of it
+ * (the look-ahead's, or its own at its turn). */
 TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 {
 	SKIP_WRAPPED("faults preloaded into a POSIX program");
@@ -217,10 +220,10 @@ TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 	} cases[] = {
 	    {{}, la + lb + lc, 0},
 	    {{"-s"}, la + lb + lc, 0},
-	    {{"-f"}, "D\\A.GIF\nD\\C.GIF\n", 2},
-	    {{"-t"}, la + lb + lc, 2},
-	    {{"-t", "-f"}, "", 2},
-	    {{"-l", "-f"}, "D\\A.GIF\nD\\C.GIF\n", 2},
+	    {{"-f"}, "D\\A.GIF\nD\\C.GIF\n", 0},
+	    {{"-t"}, la + lb + lc, 1},
+	    {{"-t", "-f"}, "", 1},
+	    {{"-l", "-f"}, "D\\A.GIF\nD\\C.GIF\n", 0},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.opts));
@@ -232,6 +235,83 @@ TEST_F(Hostile, FileRemovedBeforeItIsOpened)
 		EXPECT_EQ(o.err, "");
 		EXPECT_EQ(o.status, c.status);
 		put("D/B.GIF", whole);
+	}
+	/* Found in a directory: the status stays 0. */
+	const std::map<std::string, std::string> lines = {
+	    {"A.GIF", w("         14    8 x    8 @   2 D|A.GIF\n")},
+	    {"B.GIF", w("   D|B.GIF              : ERROR OPENING FILE\n")},
+	    {"C.GIF", w("         14    8 x    8 @   2 D|C.GIF\n")}};
+	const std::map<std::string, std::string> paths = {
+	    {"A.GIF", w("D|A.GIF\n")}, {"C.GIF", w("D|C.GIF\n")}};
+	const std::string listing = inorder("D", lines),
+	                  list = inorder("D", paths);
+	for (const auto &c : std::vector<std::pair<Args, std::string>>{
+	         {{"D"}, listing},
+	         {{"-t", "D"}, listing},
+	         {{"-t", "-s", "-r", "D"}, listing},
+	         {{"-f", "D"}, list},
+	         {{"-t", "-f", "D"}, ""}}) {
+		SCOPED_TRACE(testing::PrintToString(c.first));
+		Outcome o = run_faulted(
+		    c.first, {"TAVRO_FAULT_OPEN=" + t.at("D/B.GIF")});
+		EXPECT_EQ(o.out, c.second);
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, 0);
+		put("D/B.GIF", whole);
+	}
+	/* Under -j the file's record, and the same status. */
+	Args j = {"-j", "-t", "D"};
+	Outcome o = run_faulted(j, {"TAVRO_FAULT_OPEN=" + t.at("D/B.GIF")});
+	EXPECT_NE(o.out.find(w("{\"path\":\"D|B.GIF\",\"error\":\"ERROR "
+	                       "OPENING FILE\"}\n")),
+	          std::string::npos)
+	    << o.out;
+	EXPECT_EQ(o.status, 0);
+	put("D/B.GIF", whole);
+}
+
+/* A file that cannot be opened for any other reason (no permission, an
+ * I/O error, no handle left) gets its line, and the plain listing's status
+ * stays 0; under -f, where no line reaches anyone, and under -t, where the
+ * file goes unchecked, the status is 2, named or found. */
+TEST_F(Hostile, FileThatCannotBeOpened)
+{
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
+	Bytes whole = cat(header(8, 8, 0), {';'});
+	for (const char *n : {"A.GIF", "B.GIF"})
+		put(std::string("D/") + n, whole);
+	const std::string lb =
+	    w("   D|B.GIF              : ERROR OPENING FILE\n");
+	for (const char *err : {"EACCES", "EIO", "EMFILE"}) {
+		const Args fault = {"TAVRO_FAULT_OPENERR=" + t.at("D/B.GIF") +
+		                    ":" + err};
+		for (const char *target : {"D", "D/B.GIF"}) {
+			const struct {
+				Args opts;
+				int status;
+			} cases[] = {
+			    {{}, 0},           {{"-f"}, 2},       {{"-t"}, 2},
+			    {{"-t", "-f"}, 2}, {{"-j", "-t"}, 2},
+			};
+			for (const auto &c : cases) {
+				Args args = c.opts;
+				args.push_back(target);
+				SCOPED_TRACE(std::string(err) + " " +
+				             testing::PrintToString(args));
+				Outcome o = run_faulted(args, fault);
+				EXPECT_EQ(o.err, "");
+				EXPECT_EQ(o.status, c.status);
+				if (!c.opts.empty() && c.opts != Args{"-t"})
+					continue;
+				EXPECT_NE(
+				    o.out.find(std::string(target) == "D"
+				                   ? lb
+				                   : "   D/B.GIF              "
+				                     ": ERROR OPENING FILE\n"),
+				    std::string::npos)
+				    << o.out;
+			}
+		}
 	}
 }
 

@@ -242,6 +242,61 @@ TEST_F(Hostile, ReadErrorsUnderJson)
 	EXPECT_EQ(o.status, 3);
 }
 
+/* The error record of a file behind another file's record: the record
+ * before it was closed, so the error is not taken for a message of a
+ * record still open, and each file gets what the listing gives it. */
+TEST_F(Hostile, ErrorRecordBehindAnotherRecord)
+{
+	SKIP_WRAPPED("faults preloaded into a POSIX program");
+	Bytes a = header(40, 30, 0x81);
+	gifgen::colmap(a, 4);
+	gifgen::ext(a, 254, {5});
+	gifgen::image(a, 0, 0, 40, 30, 2, false, false);
+	gifgen::term(a);
+	put("W.GIF", cat(header(8, 8, 0), {';'}));
+	put("E.GIF", a);
+	const struct {
+		size_t at; /* the bytes of E.GIF read before the error */
+		Args opts;
+		size_t recs; /* records of W.GIF E.GIF W.GIF */
+	} cases[] = {
+	    {0, {}, 3},
+	    {5, {"-s"}, 3},
+	    {0, {"-l"}, 3},
+	    {5, {"-t"}, 3},
+	    {a.size() / 2, {"-l"}, 4},
+	    {a.size() / 2, {"-t"}, 4},
+	};
+	for (const auto &c : cases) {
+		const Args eio = {"TAVRO_FAULT_EIO=" + t.at("E.GIF") + ":" +
+		                  std::to_string(c.at)};
+		Args args = {"-j"};
+		args.insert(args.end(), c.opts.begin(), c.opts.end());
+		args.insert(args.end(), {"W.GIF", "E.GIF", "W.GIF"});
+		SCOPED_TRACE(testing::PrintToString(args));
+		const Outcome o = run_faulted(args, eio);
+		const std::vector<Json> recs = records_of(o.out);
+		ASSERT_EQ(recs.size(), c.recs) << o.out;
+		const Json &err = recs[c.recs - 2];
+		EXPECT_EQ(err.keys(),
+		          (std::vector<std::string>{"path", "error"}));
+		EXPECT_EQ(err["path"].s, "E.GIF");
+		EXPECT_EQ(err["error"].s, "ERROR READING FILE");
+		EXPECT_EQ(recs[0]["path"].s, "W.GIF");
+		EXPECT_EQ(recs[c.recs - 1]["path"].s, "W.GIF");
+		EXPECT_EQ(o.status, 2);
+		/* The listing the records stand for is the run's without -j. */
+		const Outcome plain =
+		    run_faulted(Args(args.begin() + 1, args.end()), eio);
+		std::string want = plain.out;
+		for (size_t k; (k = want.find(kSep)) != std::string::npos;)
+			want.erase(k, kSep.size());
+		EXPECT_EQ(listing_of(recs, c.opts == Args{"-l"},
+		                     c.opts == Args{"-t"}),
+		          want);
+	}
+}
+
 /* A directory whose reading fails midway lists nothing: it is a bad
  * target, as a directory that cannot be read at all, and the run ends with
  * status 2, so that a consumer of -f never takes a part for the whole. */

@@ -111,8 +111,8 @@ TEST_F(Hostile, OddNames)
 
 /* A name with a control character, which no DOS name holds, could forge
  * a line of a -f list or drive the terminal: such a name is never listed,
- * and named as a target it is a bad target. Other bytes print as they
- * stand. */
+ * and named as a target it is a bad target, whose line shows each control
+ * character as '?'. Other bytes print as they stand. */
 TEST_F(Hostile, ControlCharactersInNames)
 {
 	SKIP_WRAPPED("names the Windows host cannot hold");
@@ -142,12 +142,101 @@ TEST_F(Hostile, ControlCharactersInNames)
 	EXPECT_EQ(o.status, 0);
 	for (const std::string &n : evil) {
 		SCOPED_TRACE(testing::PrintToString(n));
-		std::string lower = n;
+		std::string lower = n, shown = n, shownlower;
 		for (char &ch : lower)
 			ch = (char)tolower((unsigned char)ch);
+		for (char &ch : shown)
+			if ((unsigned char)ch < 0x20 || ch == 0x7f)
+				ch = '?';
+		shownlower = shown;
+		for (char &ch : shownlower)
+			ch = (char)tolower((unsigned char)ch);
 		expect({"D\\" + n, "d\\" + lower, "D\\OK.GIF"},
-		       "BAD TARGET D\\" + n + "\nBAD TARGET d\\" + lower +
-		           "\n" + line("D\\OK.GIF"));
+		       "BAD TARGET D\\" + shown + "\nBAD TARGET d\\" +
+		           shownlower + "\n" + line("D\\OK.GIF"));
+		expect_json_in(t.path, {"D\\" + n, "d\\" + lower});
+	}
+}
+
+/* No line can be forged by what the user typed: a control character of a
+ * target, or of a directory part in front of a name found, shows as '?'
+ * in every line of the listing (BAD TARGET, the summary line, message and
+ * damage lines), while the -j record keeps the exact bytes. The -f list,
+ * each line of which must open as the path it is, leaves such a path out
+ * and ends with status 2, its list short. */
+TEST_F(Hostile, TypedControlCharactersForgeNoLine)
+{
+	SKIP_WRAPPED("names the Windows host cannot hold");
+	const std::string forged = "x\n G 1796   64 x   40 @  16 FORGED.GIF";
+	const std::string dir = "P\nQ", esc = "E\x1b[2J";
+	put(dir + "/A.GIF", cat(header(8, 8, 0), {';'}));
+	put(dir + "/B.GIF", text("\x89PNG\r\n\x1a\n"));
+	put(dir + "/C.GIF", header(8, 8, 0));
+	put(esc + "/A.GIF", cat(header(8, 8, 0), {';'}));
+	put("OK.GIF", cat(header(8, 8, 0), {';'}));
+	const std::string ok = "         14    8 x    8 @   2 OK.GIF\n";
+	const struct {
+		Args args;
+		std::string out;
+		int status;
+	} cases[] = {
+	    {{forged},
+	     "BAD TARGET x? G 1796   64 x   40 @  16 FORGED.GIF\n",
+	     0},
+	    {{"-t", forged},
+	     "BAD TARGET x? G 1796   64 x   40 @  16 FORGED.GIF\n",
+	     1},
+	    {{"-l", forged},
+	     "BAD TARGET x? G 1796   64 x   40 @  16 FORGED.GIF\n" + kSep,
+	     0},
+	    {{dir + "/A.GIF", esc + "/A.GIF"},
+	     "         14    8 x    8 @   2 P?Q/A.GIF\n"
+	     "         14    8 x    8 @   2 E?[2J/A.GIF\n",
+	     0},
+	    {{"-l", dir + "/A.GIF"},
+	     "  -      14    8 x    8 @   2 C1 P1 B0   P?Q/A.GIF\n"
+	     "        GIF terminator\n" +
+	         kSep,
+	     0},
+	    {{"-s", dir + "/B.GIF"},
+	     "   P?Q/B.GIF            : NOT A GIF FILE\n",
+	     0},
+	    {{"-t", dir + "/B.GIF", "OK.GIF"},
+	     "   P?Q/B.GIF            : NOT A GIF FILE\n" + ok,
+	     1},
+	    {{"-t", dir + "/C.GIF"},
+	     "         13    8 x    8 @   2 P?Q/C.GIF\n"
+	     "   P?Q/C.GIF            : DAMAGED AFTER 0 IMAGES: UNEXPECTED "
+	     "EOF\n",
+	     1},
+	    {{dir + "/NONE.GIF"}, "BAD TARGET P?Q/NONE.GIF\n", 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		expect(c.args, c.out, c.status);
+		expect_json_in(t.path, c.args);
+	}
+	/* The record keeps the bytes, escaped as JSON escapes them. */
+	Outcome o = run({"-j", dir + "/A.GIF", forged});
+	EXPECT_EQ(o.out.substr(0, o.out.find(',')),
+	          "{\"path\":\"P\\u000aQ/A.GIF\"");
+	EXPECT_NE(o.out.find("{\"target\":\"x\\u000a G 1796"),
+	          std::string::npos)
+	    << o.out;
+	/* The -f list. */
+	const struct {
+		Args args;
+		const char *out;
+	} lists[] = {
+	    {{"-f", dir + "/A.GIF", "OK.GIF"}, "OK.GIF\n"},
+	    {{"-t", "-f", dir + "/B.GIF", dir + "/C.GIF", "OK.GIF"}, ""},
+	};
+	for (const auto &l : lists) {
+		SCOPED_TRACE(testing::PrintToString(l.args));
+		o = run(l.args, TO_PIPE);
+		EXPECT_EQ(o.out, l.out);
+		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.status, 2);
 	}
 }
 
