@@ -143,8 +143,9 @@ TEST(Readme, ExamplesAreWhatTheProgramPrints)
 		}
 		const char *why = nullptr;
 		if (xargs && wrapped())
-			why = ": xargs on this host keeps the CR of a Windows "
-			      "line end in each path";
+			why =
+			    ": the Windows build's paths and line ends are not "
+			    "this host's, whose xargs reads them";
 		else if (pipes_jq && !jq)
 			why = ": jq is not installed";
 		if (why == nullptr) {
