@@ -21,7 +21,7 @@
  *   and whether it is at work or resting.
  * aheadend closes both; the Windows variant keeps neither.
  *
- * The read path, in one place (the README and the code point here):
+ * The read path, in one place (doc/readpath.md and the code point here):
  * - The front end opens a file to be listed with fopenrd, naming what the
  *   stream is for: the header alone (RDHEAD), whose 13-byte buffer means
  *   no read goes past it, or the walk (RDWALK), whose large buffer keeps

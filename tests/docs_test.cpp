@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: ISC
-/* Tests of the documents: the README's session, the copyright file's
+/* Tests of the documents: the README's examples, the copyright file's
  * licence, the manual's examples and title, each against what the built
  * program prints. */
 #include "e2e.h"
+
+#include <cstring>
 
 namespace
 {
@@ -52,48 +54,113 @@ replay(const std::vector<Step> &steps, bool on_path)
 	}
 }
 
-/* Adds a line of a session: a command after its "$ " prompt, or a line of
- * what the last command prints. */
+/* Adds a line of a session: a command after its "$ " prompt, a line of
+ * that command continued after the shell's "> " prompt, or a line of what
+ * the last command prints. */
 void
 session_line(std::vector<Step> *steps, const std::string &l)
 {
 	if (l.rfind("$ ", 0) == 0)
 		steps->push_back({l.substr(2), ""});
+	else if (!steps->empty() && steps->back().want.empty() &&
+	         l.rfind("> ", 0) == 0)
+		steps->back().cmd.append("\n").append(l, 2);
 	else if (steps->empty())
 		ADD_FAILURE() << "output before the first command: " << l;
 	else
 		steps->back().want += l + "\n";
 }
 
-/* The README's session, typed in build/samples as the README says, is what
- * the program prints. */
-TEST(Readme, SessionIsWhatTheProgramPrints)
+/* Where a command line runs tavro: at its start, or behind a blank, a
+ * parenthesis or a shell operator. */
+std::vector<size_t>
+tavro_runs(const std::string &cmd)
+{
+	std::vector<size_t> at;
+	for (size_t i = cmd.find("tavro "); i != std::string::npos;
+	     i = cmd.find("tavro ", i + 1))
+		if (i == 0 || std::strchr(" \n(;|&", cmd[i - 1]) != nullptr)
+			at.push_back(i);
+	return at;
+}
+
+/* Every example of the README is a session in a console block, each block
+ * typed in build/samples as the README says, with the program on the
+ * search path, and is what the program prints; the other code blocks
+ * after the first (the two commands of CI) run no tavro. Each block runs
+ * in a fresh directory of the samples. A block that hands the -f list to
+ * xargs is left to the POSIX host, whose programs read its line ends; one
+ * that pipes into jq needs jq installed. */
+TEST(Readme, ExamplesAreWhatTheProgramPrints)
 {
 	std::ifstream in(README_MD);
-	std::vector<Step> steps;
-	std::string l;
-	bool inblock = false;
+	std::vector<std::vector<Step>> blocks;
+	std::string l, skipped;
+	bool inblock = false, console = false;
+	int fences = 0;
+	size_t steps = 0;
 
+	ASSERT_TRUE(in.good());
 	while (std::getline(in, l)) {
-		if (!inblock) {
-			inblock = l == "```console";
+		if (l.rfind("```", 0) == 0) {
+			inblock = !inblock;
+			console = inblock && l == "```console";
+			fences += inblock;
+			if (console)
+				blocks.emplace_back();
+		} else if (console) {
+			session_line(&blocks.back(), l);
+		} else if (inblock && fences > 1 && !tavro_runs(l).empty()) {
+			ADD_FAILURE()
+			    << "an example outside a console block: " << l;
+		}
+	}
+	EXPECT_FALSE(inblock) << "a code block without its end";
+	EXPECT_GE(blocks.size(), 8u);
+	TempDir t;
+	const bool jq =
+	    run_in(t.path, "/bin/sh", {"-c", "command -v jq"}).status == 0;
+	for (std::vector<Step> &b : blocks) {
+		bool xargs = false, pipes_jq = false;
+		ASSERT_FALSE(b.empty());
+		SCOPED_TRACE(b[0].cmd);
+		for (Step &st : b) {
+			/* A '/' that a command prints is the separator the
+			 * program writes, so the program is typed none. */
+			for (size_t at : tavro_runs(st.cmd)) {
+				size_t end = st.cmd.find_first_of("|;&>\n", at);
+				EXPECT_EQ(st.cmd.substr(at, end - at).find('/'),
+				          std::string::npos)
+				    << st.cmd;
+			}
+			xargs = xargs ||
+			        st.cmd.find("| xargs ") != std::string::npos;
+			pipes_jq = pipes_jq ||
+			           st.cmd.find("| jq ") != std::string::npos;
+			std::replace(st.want.begin(), st.want.end(), '/', '|');
+			st.want = written(program(TAVRO_BIN), st.want);
+			steps++;
+		}
+		const char *why = nullptr;
+		if (xargs && wrapped())
+			why =
+			    ": the Windows build's paths and line ends are not "
+			    "this host's, whose xargs reads them";
+		else if (pipes_jq && !jq)
+			why = ": jq is not installed";
+		if (why == nullptr) {
+			replay(b, true);
 			continue;
 		}
-		if (l == "```")
-			break;
-		session_line(&steps, l);
+		/* Appended in steps: a literal joined to a temporary string
+		 * makes GCC 12 warn of an overlap that cannot happen. */
+		skipped += "\n";
+		skipped += b[0].cmd;
+		skipped += why;
 	}
-	EXPECT_GE(steps.size(), 3u);
-	for (Step &st : steps) {
-		EXPECT_EQ(st.cmd.rfind("../tavro ", 0), 0u) << st.cmd;
-		/* The session types no separator behind the program's name:
-		 * each one in its output is the program's own. */
-		EXPECT_EQ(st.cmd.find_first_of("\\/", 9), std::string::npos)
-		    << st.cmd;
-		std::replace(st.want.begin(), st.want.end(), '/', '|');
-		st.want = written(program(TAVRO_BIN), st.want);
-	}
-	replay(steps, false);
+	EXPECT_GE(steps, 25u);
+	if (!skipped.empty())
+		GTEST_SKIP() << "not replayed:" << skipped;
 }
 
 /* Lines of a text file. */
@@ -181,7 +248,7 @@ unroff(const std::string &l)
 TEST(Docs, XargsTakesWholeLines)
 {
 	int seen = 0;
-	for (const char *doc : {README_MD, MAN_PAGE}) {
+	for (const char *doc : {README_MD, READPATH_MD, MAN_PAGE}) {
 		SCOPED_TRACE(doc);
 		std::ifstream in(doc);
 		std::string l;
