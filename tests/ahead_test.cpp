@@ -225,6 +225,57 @@ TEST_F(Ahead, ProbeOnAStreamsFirstReadOnly)
 	EXPECT_GT(reads, 16 * 3);
 }
 
+/* A probe that finds its page missing is the stream's only one: the
+ * 16th stream, on a file of 1 MiB dropped from the page cache, asks the
+ * cache for its header, which is not there, and reads the rest as usual,
+ * over several reads. */
+TEST_F(Ahead, ProbeThatMissedIsNotRepeated)
+{
+	if (access(STRACE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	Bytes big = gifgen::header(8, 8, 0);
+	gifgen::ext(big, 1, std::vector<unsigned>(1 << 20, 255));
+	gifgen::term(big);
+	Args args = {"-l"};
+	for (int i = 0; i < 16; i++) {
+		std::string name = "Q/F";
+		name += std::to_string(100 + i);
+		name += ".GIF";
+		put_file(t.at(name), i < 15 ? gifgen::header(8, 8, 0) : big);
+		args.push_back(name);
+	}
+	/* The first 15 read once, so that they are cached. */
+	run(TAVRO_BIN, args);
+	if (!evict(t.at(args.back())))
+		GTEST_SKIP() << "the page cache cannot be dropped here";
+	TempDir logs;
+	std::string log = logs.at("trace");
+	Args traced = {"-qq", "-e", "trace=preadv2,pread64",
+	               "-o",  log,  TAVRO_BIN};
+	traced.insert(traced.end(), args.begin(), args.end());
+	Outcome o =
+	    run(STRACE_BIN, traced, "", {"ASAN_OPTIONS=detect_leaks=0"});
+	if (o.status != 0)
+		GTEST_SKIP() << "strace cannot trace here: " << o.err;
+	std::ifstream in(log);
+	std::string l;
+	std::vector<std::string> probes;
+	int reads = 0;
+	while (std::getline(in, l)) {
+		reads += l.compare(0, 8, "pread64(") == 0;
+		/* A check of one byte is the look-ahead's, not a probe. */
+		if (l.compare(0, 8, "preadv2(") == 0 &&
+		    l.find("iov_len=1}") == std::string::npos)
+			probes.push_back(l);
+	}
+	ASSERT_EQ(probes.size(), 1u) << testing::PrintToString(probes);
+	EXPECT_NE(probes[0].find("iov_len=13}], 1, 0,"), std::string::npos)
+	    << probes[0];
+	EXPECT_NE(probes[0].find("EAGAIN"), std::string::npos) << probes[0];
+	/* 15 headers, and the big file's header and more than 3 reads. */
+	EXPECT_GT(reads, 15 + 4);
+}
+
 /* The files dropped from the page cache, the program itself starts the
  * look-ahead: files are open ahead, their pages asked for, and still no
  * thread or process is made and the output is that of the cached run. */
