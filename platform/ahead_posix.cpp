@@ -2,13 +2,13 @@
 /* ahead_posix.cpp: the look-ahead of the POSIX host. A listing of files
  * that are not in the page cache waits for the disk once per file, in turn.
  * Once a read finds its page missing, the files the front end names next
- * are opened ahead and the kernel is asked for what will be read of them:
- * the first page of a file whose header alone is read, the whole of a file
- * that is walked, within a bound of bytes. The kernel reads them while the
- * current file is listed, so the disk has work queued while the one
- * thread decodes; each file's own open then takes its handle from a small
- * table. Everything stays in the one thread: the kernel does the reading
- * ahead.
+ * are opened ahead and the kernel is asked for their first page, which
+ * holds the header; the kernel reads them while the current file is
+ * listed, and each file's own open then takes its handle from a small
+ * table. A file is asked for whole only once its header has passed the
+ * selection: when its walk reads past the header, within a bound of
+ * bytes, so that a file refused by its header costs a page of the cache.
+ * Everything stays in the one thread: the kernel does the reading ahead.
  *
  * While idle the look-ahead costs nothing but a count per open: one stream
  * in PROBEEVERY makes its first read one that takes only what the page
@@ -35,15 +35,14 @@ constexpr int AHEADMAX = 32;           /* files held open ahead, at most */
 constexpr long FDMARGIN = 16;          /* handles always left to the run */
 constexpr unsigned PROBEEVERY = 16;    /* while idle, header reads per probe */
 constexpr int IDLEAFTER = 64;          /* files found cached that stop it */
-constexpr int64_t BYTESMAX = 64 << 20; /* bytes asked ahead, at most */
+constexpr int64_t BYTESMAX = 64 << 20; /* bytes asked for walks, at most */
 constexpr int64_t MEMSHARE = 16;       /* ... and at most this share of the
                                           memory the host has available */
 
 /* One file open ahead. */
 struct ahent {
-	int fd;        /* open for reading, owned */
-	char *path;    /* the path its hint named, owned */
-	int64_t asked; /* bytes asked of the kernel past the first page */
+	int fd;     /* open for reading, owned */
+	char *path; /* the path its hint named, owned */
 };
 
 static struct {
@@ -55,9 +54,10 @@ static struct {
 	int cached;          /* files found cached ahead in a row */
 	int noprobe;         /* reads that do not wait are not supported */
 	unsigned opens;      /* reading streams opened while idle */
-	int64_t budget;      /* bytes that may be asked ahead past first
-	                        pages; -1 until the look-ahead first starts */
-	int64_t asked;       /* of them, asked for the files held */
+	int64_t budget;      /* bytes that may be asked past first pages
+	                        for the files being walked; -1 until the
+	                        look-ahead first starts */
+	int64_t asked;       /* of them, asked for the walks not yet closed */
 } ah = {{}, 0, 0, 0, -1, 0, 0, 0, -1, 0};
 
 static ahent *
@@ -66,13 +66,12 @@ at(int i)
 	return &ah.ent[(ah.first + i) % AHEADMAX];
 }
 
-/* Closes the file held at e and frees its place in the bound. */
+/* Closes the file held at e. */
 static void
 drop(ahent *e)
 {
 	::close(e->fd);
 	free(e->path);
-	ah.asked -= e->asked;
 }
 
 /* The handles the process has open, counted where the host lists them;
@@ -198,7 +197,6 @@ aheadtake(const char *path)
 			drop(at(j));
 		fd = at(i)->fd;
 		free(at(i)->path);
-		ah.asked -= at(i)->asked;
 		ah.first = (ah.first + i + 1) % AHEADMAX;
 		ah.held -= i + 1;
 		return fd;
@@ -216,16 +214,15 @@ cached(int fd, int64_t pos)
 	return cacheread(fd, &b, 1, pos) >= 0;
 }
 
-/* Opens one file ahead and asks the kernel for what use reads of it,
- * unless the page cache has it: the first page of a header; for a walk
- * the whole file as far as the bound of bytes allows, its first page
- * beyond. Kept only when it is a regular file that opened. */
+/* Opens one file ahead and asks the kernel for its first page, which
+ * holds the header, unless the page cache has it; the rest of a file that
+ * is walked waits for its header's verdict (aheadwalk). Kept only when it
+ * is a regular file that opened. */
 static void
-openahead(const char *path, rduse use)
+openahead(const char *path)
 {
 	struct stat st;
 	char *key, *cased;
-	int64_t len = 0, page = ::sysconf(_SC_PAGESIZE);
 	int fd;
 
 	/* Kept under the path the hint named, which the file's own open
@@ -255,42 +252,56 @@ openahead(const char *path, rduse use)
 		free(key);
 		return;
 	}
-	if (use == RDHEAD ? !cached(fd, 0)
-	                  : st.st_size > 0 && !cached(fd, st.st_size - 1)) {
-		/* A walk reads to the end: a file whose last byte is cached is
-		 * taken as cached whole; one whose first pages alone are, as a
-		 * header read leaves it, is asked for again. */
+	if (!cached(fd, 0)) {
 		ah.cached = 0;
-		if (use == RDWALK && st.st_size > page) {
-			len = ah.budget - ah.asked;
-			if (len > st.st_size - page)
-				len = st.st_size - page;
-			if (len < 0)
-				len = 0;
-		}
-		::posix_fadvise(fd, 0, page + len, POSIX_FADV_WILLNEED);
+		::posix_fadvise(fd, 0, ::sysconf(_SC_PAGESIZE),
+		                POSIX_FADV_WILLNEED);
 	} else if (++ah.cached >= IDLEAFTER) {
 		ah.cap = 0;
 	}
 	at(ah.held)->fd = fd;
 	at(ah.held)->path = key;
-	at(ah.held)->asked = len;
-	ah.asked += len;
 	ah.held++;
 }
 
+int64_t
+aheadwalk(int fd, int64_t end)
+{
+	int64_t len, page = ::sysconf(_SC_PAGESIZE);
+
+	/* A walk reads to the end: a file whose last byte is cached is taken
+	 * as cached whole; one whose first pages alone are, as its hint or a
+	 * header read leaves it, is asked for the rest. */
+	if (ah.cap == 0 || end <= page || cached(fd, end - 1))
+		return 0;
+	ah.cached = 0;
+	len = ah.budget - ah.asked;
+	if (len > end - page)
+		len = end - page;
+	if (len < 0)
+		len = 0;
+	::posix_fadvise(fd, 0, page + len, POSIX_FADV_WILLNEED);
+	ah.asked += len;
+	return len;
+}
+
+void
+aheadgive(int64_t asked)
+{
+	ah.asked -= asked;
+}
+
+/* A file ahead is asked for its first page whatever its use: the bytes
+ * past it wait for its walk. */
 int
-willread(const char *path, rduse use)
+willread(const char *path, rduse)
 {
 	/* A page cache known to hold nothing needs no probe to start. */
 	if (CACHEEMPTY && ah.budget < 0)
 		start(2);
-	/* Walked files wait while the bytes asked ahead fill the bound, so
-	 * that the files held are read before more is asked. */
-	if (ah.held >= ah.cap ||
-	    (use == RDWALK && ah.held > 0 && ah.asked >= ah.budget))
+	if (ah.held >= ah.cap)
 		return 0;
-	openahead(path, use);
+	openahead(path);
 	return 1;
 }
 

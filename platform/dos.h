@@ -31,8 +31,10 @@
  *   file is read further: where the host can (POSIX), its first read takes
  *   the header alone.
  * - Before its turn a file may be named with willread, so that the host
- *   opens it ahead and has the kernel read it (the POSIX look-ahead); its
- *   open by fopenrd then takes the handle opened ahead.
+ *   opens it ahead and has the kernel read its first page (the POSIX
+ *   look-ahead); its open by fopenrd then takes the handle opened ahead.
+ *   The walk's read past the header tells the host that the header
+ *   passed, and only then is the rest of the file asked for.
  * - The GIF readers (gifread/) read only through the four stream helpers
  *   of dosio.h (getcu, freadu, freadptr, freadseek), on any stream opened
  *   for reading. They take no lock (the program has one thread). On the
@@ -145,14 +147,17 @@
  *   bytes than it asked before the end is a miss too), the files that
  *   willread names are opened ahead, non-blocking, as their own open
  *   would open them, and the kernel is asked (POSIX_FADV_WILLNEED) for
- *   what will be read of them, unless the cache has it: for the header,
- *   the first page; for the walk, the whole file, as long as the bytes
- *   asked for the files held ahead stay within 64 MiB and a sixteenth of
- *   the memory the host reports available, a file's first page beyond;
- *   while they fill that bound, no walk's hint is taken but the first.
- *   The question whether a page is cached is a read that does not wait
- *   (preadv2 with RWF_NOWAIT), the host's only one.
- *   A file to be walked whose last byte is cached counts as cached. Only
+ *   their first page, which holds the header, unless the cache has it,
+ *   whatever their use. A file is asked for whole only once its header
+ *   has passed the selection: when a stream for the walk reads past the
+ *   header, the kernel is asked for the whole file, as long as the bytes
+ *   asked past first pages for the walks not yet closed stay within
+ *   64 MiB and a sixteenth of the memory the host reports available (a
+ *   file larger than what is left is asked in part), so a file that its
+ *   header refuses costs a page of the cache. The question whether a
+ *   page is cached is a read that does not wait (preadv2 with
+ *   RWF_NOWAIT), the host's only one.
+ *   A file walked whose last byte is cached counts as cached. Only
  *   regular files are kept, at most 32, and never more than the handles
  *   the process may still open less 16. The open of such a file for
  *   reading, by the path its hint named, takes the handle kept, so a file

@@ -498,12 +498,15 @@ reopennul(const char *mode, FILE *fp)
  * asking for the position or going back to the start costs no call. */
 struct rdcookie {
 	int fd;
-	int bypos;   /* reads at pos, seeks kept here: the end was found */
-	int64_t pos; /* the stream's position */
-	int64_t end; /* where reading stops; INT64_MAX before any seek to
-	                the end */
-	int probe;   /* the first read asks the page cache first */
-	size_t head; /* the most the first read takes; 0: no limit */
+	int bypos;     /* reads at pos, seeks kept here: the end was found */
+	int64_t pos;   /* the stream's position */
+	int64_t end;   /* where reading stops; INT64_MAX before any seek to
+	                  the end */
+	int probe;     /* the first read asks the page cache first */
+	size_t head;   /* the most the first read takes; 0: no limit */
+	int walk;      /* a walk's stream, not yet read past its header */
+	int64_t asked; /* bytes the look-ahead asked for the walk, given back
+	                  at close */
 };
 
 static ssize_t
@@ -537,6 +540,13 @@ ckread(void *cookie, char *buf, size_t n)
 			ck->pos += r;
 			return r;
 		}
+	}
+	/* A read past a walk's header: the header's verdict passed, and the
+	 * rest of the file will be read. */
+	if (ck->walk && !head) {
+		ck->walk = 0;
+		if (ck->bypos)
+			ck->asked = aheadwalk(ck->fd, ck->end);
 	}
 	do
 		r = ck->bypos ? ::pread(ck->fd, buf, n, (off_t)ck->pos)
@@ -584,6 +594,7 @@ ckclose(void *cookie)
 	rdcookie *ck = (rdcookie *)cookie;
 	int r = ::close(ck->fd);
 
+	aheadgive(ck->asked);
 	free(ck);
 	return r;
 }
@@ -611,6 +622,8 @@ rdstream(int fd, size_t bufsize)
 	ck->end = INT64_MAX;
 	ck->probe = aheadprobe();
 	ck->head = bufsize > HEADBUF ? HEADBUF : 0;
+	ck->walk = bufsize > HEADBUF;
+	ck->asked = 0;
 	if ((fp = ::fopencookie(ck, "rb", io)) == nullptr) {
 		/* The caller reads the failure's errno. */
 		int err = errno;

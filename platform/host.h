@@ -52,6 +52,15 @@ int aheadtake(const char *path);
 int aheadprobe();
 long aheadread(int fd, char *buf, size_t n, int64_t pos);
 
+/* POSIX host, the look-ahead as a walk uses it. aheadwalk: the stream on
+ * fd, measured to end, reads past the header, whose verdict passed: while
+ * the look-ahead is at work the kernel is asked for the whole file, within
+ * the bound of bytes asked for walks, unless its last byte is cached; the
+ * bytes asked past the first page, which the stream gives back with
+ * aheadgive when it closes. */
+int64_t aheadwalk(int fd, int64_t end);
+void aheadgive(int64_t asked);
+
 /* POSIX host, the page cache as the look-ahead asks it
  * (pagecache_posix.cpp; a test build links its own answers). cacheread: a
  * read at pos that takes only what the page cache holds, the bytes read,

@@ -256,16 +256,12 @@ TEST_F(AheadTable, HandlesRunningOut)
 	});
 }
 
-/* Files to be walked are asked for whole, and no more bytes are asked
- * ahead than the bound (64 MiB, less where memory is short): the hints
- * stop while the files held fill it, and go on as files have their turn.
- * Files whose header alone is read ask a page each, and are held up to
- * the handles' bound whatever their size. Files of 40 MiB whose last page
- * alone is written: the kernel fills the hole before it with zeros, and
- * only that page is read from the disk. Two such files fill the bound; a
- * file whose last page the kernel read before it was checked counts as
- * cached and is asked nothing, so one or two more may be held. */
-TEST_F(AheadTable, WalkedFilesBoundedInBytes)
+/* A hint asks for a file's first page whatever its use and size: files
+ * to be walked are held ahead up to the handles' bound as files whose
+ * header alone is read, the bytes past their first page waiting for their
+ * walk. Files of 40 MiB whose last page alone is written: the kernel
+ * fills the hole before it with zeros. */
+TEST_F(AheadTable, WalkedFilesHeldAsHeaders)
 {
 	std::vector<std::string> v;
 	for (int i = 0; i < 10; i++) {
@@ -277,49 +273,27 @@ TEST_F(AheadTable, WalkedFilesBoundedInBytes)
 		    pwrite(fd, page.data(), page.size(), (40 << 20) - 4096),
 		    4096);
 		close(fd);
-		if (!evict(v.back()))
-			GTEST_SKIP() << "the page cache cannot be dropped here";
 	}
-	fresh([&] {
-		size_t held = 0;
-		while (held < v.size() &&
-		       dos::willread(v[held].c_str(), dos::RDWALK))
-			held++;
-		/* The first file is taken whatever the bound; more only while
-		 * the bytes asked stay below it. */
-		EXPECT_GE(held, 1u);
-		EXPECT_LE(held, 4u);
-		size_t next = held, most = 0;
-		for (size_t i = 0; i < v.size(); i++) {
-			SCOPED_TRACE(i);
-			FILE *fp = dos::fopenrd(v[i].c_str(), dos::RDWALK);
-			ASSERT_NE(fp, nullptr);
-			ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
-			EXPECT_EQ(dos::ftell(fp), 40 << 20);
-			fclose(fp);
-			if (next < i + 1)
-				next = i + 1;
-			while (next < v.size() &&
-			       dos::willread(v[next].c_str(), dos::RDWALK))
-				next++;
-			/* A turn frees its share: files are held again. */
-			EXPECT_GE(next - (i + 1),
-			          std::min<size_t>(1, v.size() - i - 1));
-			EXPECT_LE(next - (i + 1), 4u);
-			most = std::max(most, next - (i + 1));
-		}
-		EXPECT_GE(most, 2u);
-		dos::aheadend();
-	});
-	fresh([&] {
-		for (const std::string &f : v)
-			evict(f);
-		size_t held = 0;
-		while (held < v.size() &&
-		       dos::willread(v[held].c_str(), dos::RDHEAD))
-			held++;
-		EXPECT_EQ(held, v.size());
-	});
+	for (dos::rduse use : {dos::RDWALK, dos::RDHEAD})
+		fresh([&] {
+			int before = open_handles();
+			size_t held = 0;
+			while (held < v.size() &&
+			       dos::willread(v[held].c_str(), use))
+				held++;
+			EXPECT_EQ(held, v.size());
+			EXPECT_EQ(open_handles(), before + (int)v.size());
+			for (size_t i = 0; i < v.size(); i++) {
+				SCOPED_TRACE(i);
+				FILE *fp = dos::fopenrd(v[i].c_str(), use);
+				ASSERT_NE(fp, nullptr);
+				ASSERT_EQ(dos::fseek(fp, 0, SEEK_END), 0);
+				EXPECT_EQ(dos::ftell(fp), 40 << 20);
+				fclose(fp);
+			}
+			EXPECT_EQ(open_handles(), before);
+			dos::aheadend();
+		});
 }
 
 #else

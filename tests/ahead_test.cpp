@@ -225,6 +225,57 @@ TEST_F(Ahead, ProbeOnAStreamsFirstReadOnly)
 	EXPECT_GT(reads, 16 * 3);
 }
 
+/* A probe that finds its page missing is the stream's only one: the
+ * 16th stream, on a file of 1 MiB dropped from the page cache, asks the
+ * cache for its header, which is not there, and reads the rest as usual,
+ * over several reads. */
+TEST_F(Ahead, ProbeThatMissedIsNotRepeated)
+{
+	if (access(STRACE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	Bytes big = gifgen::header(8, 8, 0);
+	gifgen::ext(big, 1, std::vector<unsigned>(1 << 20, 255));
+	gifgen::term(big);
+	Args args = {"-l"};
+	for (int i = 0; i < 16; i++) {
+		std::string name = "Q/F";
+		name += std::to_string(100 + i);
+		name += ".GIF";
+		put_file(t.at(name), i < 15 ? gifgen::header(8, 8, 0) : big);
+		args.push_back(name);
+	}
+	/* The first 15 read once, so that they are cached. */
+	run(TAVRO_BIN, args);
+	if (!evict(t.at(args.back())))
+		GTEST_SKIP() << "the page cache cannot be dropped here";
+	TempDir logs;
+	std::string log = logs.at("trace");
+	Args traced = {"-qq", "-e", "trace=preadv2,pread64",
+	               "-o",  log,  TAVRO_BIN};
+	traced.insert(traced.end(), args.begin(), args.end());
+	Outcome o =
+	    run(STRACE_BIN, traced, "", {"ASAN_OPTIONS=detect_leaks=0"});
+	if (o.status != 0)
+		GTEST_SKIP() << "strace cannot trace here: " << o.err;
+	std::ifstream in(log);
+	std::string l;
+	std::vector<std::string> probes;
+	int reads = 0;
+	while (std::getline(in, l)) {
+		reads += l.compare(0, 8, "pread64(") == 0;
+		/* A check of one byte is the look-ahead's, not a probe. */
+		if (l.compare(0, 8, "preadv2(") == 0 &&
+		    l.find("iov_len=1}") == std::string::npos)
+			probes.push_back(l);
+	}
+	ASSERT_EQ(probes.size(), 1u) << testing::PrintToString(probes);
+	EXPECT_NE(probes[0].find("iov_len=13}], 1, 0,"), std::string::npos)
+	    << probes[0];
+	EXPECT_NE(probes[0].find("EAGAIN"), std::string::npos) << probes[0];
+	/* 15 headers, and the big file's header and more than 3 reads. */
+	EXPECT_GT(reads, 15 + 4);
+}
+
 /* The files dropped from the page cache, the program itself starts the
  * look-ahead: files are open ahead, their pages asked for, and still no
  * thread or process is made and the output is that of the cached run. */
@@ -273,11 +324,12 @@ TEST_F(Ahead, ColdRunInOneThread)
 	EXPECT_GT(advised, 20);
 }
 
-/* Under -l and -t a cold run asks the kernel for the whole of each file
- * held ahead, in one thread, and so does a run after a header-mode run,
- * which leaves each file's first pages alone in the page cache; the same
- * run once the files are cached asks for nothing ahead. Files of 20 to
- * 60 KB, many pages each. */
+/* Under -l and -t a cold run asks the kernel for the first page of each
+ * file held ahead and for the whole of a file once its walk begins, in one
+ * thread, and so does a run after a header-mode run, which leaves each
+ * file's first pages alone in the page cache; the same run once the files
+ * are cached asks for nothing ahead. Files of 20 to 60 KB, many pages
+ * each. */
 TEST_F(Ahead, WalkAsksForWholeFiles)
 {
 	if (access(STRACE_BIN, X_OK) != 0)
@@ -369,15 +421,18 @@ TEST_F(Ahead, WalkAsksForWholeFiles)
 					auto it =
 					    sizes.find(fd[std::to_string(h)]);
 					ASSERT_NE(it, sizes.end()) << l;
+					if (len == sysconf(_SC_PAGESIZE))
+						continue;
 					EXPECT_EQ((size_t)len, it->second) << l;
 					whole++;
 				}
 				if (cold) {
-					/* Each ask is a whole file, above. How
-					 * many files are still cold when their
-					 * hint comes is the kernel's timing:
-					 * a read it finishes first makes its
-					 * file cached. */
+					/* Each ask is a first page or a whole
+					 * file, above. How many files are
+					 * still cold when their walk comes is
+					 * the kernel's timing: a read it
+					 * finishes first makes its file
+					 * cached. */
 					EXPECT_GT(whole, 0);
 				} else {
 					EXPECT_EQ(asked, 0);
@@ -385,6 +440,168 @@ TEST_F(Ahead, WalkAsksForWholeFiles)
 			}
 		}
 	}
+}
+
+/* The asks of the kernel (fadvise64) in an strace log of openat and
+ * fadvise64, per file by its name: offset and length of each, in turn. */
+std::map<std::string, std::vector<std::pair<long long, long long>>>
+asks(const std::string &log)
+{
+	std::ifstream in(log);
+	std::string l;
+	std::map<std::string, std::string> fd;
+	std::map<std::string, std::vector<std::pair<long long, long long>>> a;
+
+	while (std::getline(in, l)) {
+		size_t q = l.find('"'), e = l.rfind("= ");
+		if (l.compare(0, 7, "openat(") == 0 && q != std::string::npos &&
+		    e != std::string::npos) {
+			std::string path =
+			    l.substr(q + 1, l.find('"', q + 1) - q - 1);
+			fd[l.substr(e + 2)] = path.substr(path.rfind('/') + 1);
+		}
+		int h;
+		long long off, len;
+		if (sscanf(l.c_str(), "fadvise64(%d, %lld, %lld", &h, &off,
+		           &len) == 3)
+			a[fd[std::to_string(h)]].push_back({off, len});
+	}
+	return a;
+}
+
+/* The program on a page cache that holds nothing, under strace: its asks
+ * per file. */
+std::map<std::string, std::vector<std::pair<long long, long long>>>
+traceasks(const std::function<Outcome(const Args &)> &run, const Args &args,
+          bool *ok)
+{
+	TempDir logs;
+	std::string log = logs.at("trace");
+	Args traced = {"-qq", "-e", "trace=openat,fadvise64",
+	               "-o",  log,  TAVRO_AHEAD_BIN};
+	traced.insert(traced.end(), args.begin(), args.end());
+	Outcome o = run(traced);
+	*ok = o.status == 0 || o.err.find("ptrace") == std::string::npos;
+	return asks(log);
+}
+
+/* A file is asked for whole only once its header has passed the
+ * selection: each file held ahead is asked for its first page, a file
+ * walked then for the whole of it, and a file refused by its header (the
+ * selection, or no GIF) for nothing more. Flat and tree walks alike; the
+ * first file of a list is not held ahead. */
+TEST_F(Ahead, WholeOnlyOnceTheHeaderPassed)
+{
+	if (access(STRACE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	const long long page = sysconf(_SC_PAGESIZE);
+	std::map<std::string, size_t> sizes;
+	for (unsigned i = 0; i < 30; i++) {
+		char name[32];
+		/* 4 colors, 2 colors, or text named like a GIF. */
+		snprintf(name, sizeof name, "H/%c%02u.GIF", "FTX"[i % 3], i);
+		Bytes b;
+		if (i % 3 == 2) {
+			b = text(std::string(9000 + 2000 * i, 'x'));
+		} else {
+			gifgen::sdesc(b, 16, 16, i % 3 == 0 ? 0x81 : 0x80);
+			gifgen::colmap(b, i % 3 == 0 ? 4 : 2);
+			gifgen::ext(b, 254,
+			            std::vector<unsigned>(40 + i * 4, 255));
+			gifgen::image(b, 0, 0, 16, 16, 2, false, false);
+			gifgen::term(b);
+		}
+		ASSERT_GT((long long)b.size(), page);
+		put_file(t.at(name), b);
+		sizes[name + 2] = b.size();
+	}
+	const struct {
+		Args args;
+		char walked; /* the first letter of the files walked */
+	} cases[] = {
+	    {{"-l", "-c4", "H"}, 'F'},       {{"-t", "-c4", "H"}, 'F'},
+	    {{"-l", "-c2", "H"}, 'T'},       {{"-r", "-l", "-c2", "H"}, 'T'},
+	    {{"-r", "-t", "-c4", "H"}, 'F'}, {{"-l", "-c8", "H"}, 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		bool ok;
+		auto a =
+		    traceasks([&](const Args &x) { return run(STRACE_BIN, x); },
+		              c.args, &ok);
+		if (!ok)
+			GTEST_SKIP() << "strace cannot trace here";
+		size_t pages = 0;
+		for (const auto &f : sizes) {
+			SCOPED_TRACE(f.first);
+			std::vector<std::pair<long long, long long>> want,
+			    got = a[f.first];
+			/* Its first page, when it was held ahead. */
+			if (!got.empty() && got[0].second == page) {
+				want.push_back({0, page});
+				pages++;
+			}
+			if (f.first[0] == c.walked)
+				want.push_back({0, (long long)f.second});
+			EXPECT_EQ(got, want);
+		}
+		/* Every file held ahead but the first of the list. */
+		EXPECT_EQ(pages, sizes.size() - 1);
+	}
+}
+
+/* The bytes asked for walks stay within 64 MiB, and each walk gives its
+ * share back when its file is closed: files of 40 MiB, one after the
+ * other, are each asked for whole, and one of 100 MiB for its first page
+ * and 64 MiB. The files are holes behind a header and a trailer, where
+ * their walk ends. */
+TEST_F(Ahead, WalksAskedWithinTheBound)
+{
+	if (access(STRACE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	/* The bound is less where the host has little memory available. */
+	std::ifstream mi("/proc/meminfo");
+	std::string w;
+	long long kb = 0;
+	while (mi >> w && w != "MemAvailable:")
+		;
+	if (!(mi >> kb) || kb / 16 < 4 * (64 << 10))
+		GTEST_SKIP() << "too little memory available for the bound";
+	const long long page = sysconf(_SC_PAGESIZE), mib = 1 << 20;
+	std::map<std::string, long long> sizes;
+	for (int i = 0; i < 6; i++) {
+		/* In steps: a literal joined to a temporary string makes
+		 * GCC 12 warn of an overlap that cannot happen. */
+		std::string name = "B";
+		name += std::to_string(i);
+		name += ".GIF";
+		sizes[name] = (i == 2 ? 100 : 40) * mib;
+	}
+	for (const auto &f : sizes) {
+		const std::string path = t.at("B/" + f.first);
+		Bytes b = gifgen::header(8, 8, 0);
+		gifgen::term(b);
+		put_file(path, b);
+		ASSERT_EQ(truncate(path.c_str(), f.second), 0);
+	}
+	bool ok;
+	auto a = traceasks([&](const Args &x) { return run(STRACE_BIN, x); },
+	                   {"-l", "B"}, &ok);
+	if (!ok)
+		GTEST_SKIP() << "strace cannot trace here";
+	size_t pages = 0;
+	for (const auto &f : sizes) {
+		SCOPED_TRACE(f.first);
+		std::vector<std::pair<long long, long long>> want,
+		    got = a[f.first];
+		if (!got.empty() && got[0].second == page) {
+			want.push_back({0, page});
+			pages++;
+		}
+		want.push_back({0, std::min(f.second, page + 64 * mib)});
+		EXPECT_EQ(got, want);
+	}
+	EXPECT_EQ(pages, sizes.size() - 1);
 }
 
 } // namespace
