@@ -160,6 +160,15 @@ shrink()
 }
 
 int
+aheadshed()
+{
+	int held = ah.held;
+
+	shrink();
+	return ah.held < held;
+}
+
+int
 aheadprobe()
 {
 	if (ah.cap > 0 || ah.noprobe)
@@ -221,7 +230,7 @@ cached(int fd, int64_t pos)
  * the whole file as far as the bound of bytes allows, its first page
  * beyond. Kept only when it is a regular file that opened. */
 static void
-openahead(const char *path, rduse use)
+openahead(const char *path, rduse use, const dirh *in)
 {
 	struct stat st;
 	char *key, *cased;
@@ -233,7 +242,7 @@ openahead(const char *path, rduse use)
 	 * else by its path, as typed first. */
 	if ((key = strdup(path)) == nullptr)
 		return;
-	if ((fd = keptopen(path)) == -2 &&
+	if ((fd = keptopen(path, in)) == -2 &&
 	    (cased = hostpath(path)) != nullptr) {
 		fd =
 		    ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -280,7 +289,7 @@ openahead(const char *path, rduse use)
 }
 
 int
-willread(const char *path, rduse use)
+willread(const char *path, rduse use, const dirh *in)
 {
 	/* A page cache known to hold nothing needs no probe to start. */
 	if (CACHEEMPTY && ah.budget < 0)
@@ -290,7 +299,7 @@ willread(const char *path, rduse use)
 	if (ah.held >= ah.cap ||
 	    (use == RDWALK && ah.held > 0 && ah.asked >= ah.budget))
 		return 0;
-	openahead(path, use);
+	openahead(path, use, in);
 	return 1;
 }
 

@@ -225,6 +225,13 @@ upper(char c)
 	return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
 }
 
+/* Identity of an open directory: two directories with the same one are
+ * one. All zero where the host gives none. */
+struct dirid {
+	uint64_t dev; /* the file system */
+	uint64_t ino; /* the directory in it */
+};
+
 /* Find record of one directory search. The search in progress belongs to
  * the record: findfirst on a record ends its earlier search, and the
  * destructor ends the last one, so a search is never ended twice. (On the
@@ -235,6 +242,9 @@ struct ffblk {
 	                      holds it */
 	int ff_attrib;     /* FA_DIREC for a directory, else 0 */
 	ffhost *ff_host;   /* search in progress, owned; null when none */
+	dirid ff_id;       /* a directory's identity, links not followed;
+	                      all zero for a file or where the host gives
+	                      none */
 
 	ffblk();
 	~ffblk();
@@ -271,13 +281,6 @@ constexpr int NODIR = -3;
 /* Search attribute and ff_attrib bit of a directory, as DOS has it. */
 constexpr int FA_DIREC = 0x10;
 
-/* Identity of an open directory: two directories with the same one are
- * one. All zero where the host gives none. */
-struct dirid {
-	uint64_t dev; /* the file system */
-	uint64_t ino; /* the directory in it */
-};
-
 /* Starts a search for path, whose last component may hold '*' and '?'.
  * attrib 0 asks for ordinary files. A last component without wildcards
  * matches the one entry equal to it ignoring case, and findnext then
@@ -307,6 +310,31 @@ int findin(const char *dir, ffblk *ff, int attrib, dirid *id);
  * READFAIL when reading the directory failed before its end. */
 int findnext(ffblk *ff);
 
+/* A directory that a search read, held open by its caller once the search
+ * is done, so that the names it gave are opened in it and its
+ * subdirectories below it: the search's own host state. */
+using dirh = ffhost;
+
+/* Ends the search of ff and gives its directory to the caller, who frees
+ * it with dirclose: null where ff has no search, and on a host that holds
+ * no directory open (Windows). dirhold gives one more hold on d (null
+ * for null), each freed with dirclose; the directory closes with the
+ * last. */
+dirh *dirtake(ffblk *ff);
+dirh *dirhold(dirh *d);
+void dirclose(dirh *d);
+
+/* The search of findin on the subdirectory name of the directory parent,
+ * which the paths of its names begin with prefix: opened in parent,
+ * never through a link, and only while it is the directory whose
+ * identity parent's search gave it (was, its ff_id; all zero: any
+ * directory). A name that is gone, a link or another directory since
+ * gives NODIR. Where parent is null (a host that holds none), the
+ * directory is opened by prefix, with the same rule. The results of
+ * findin. */
+int findsub(const dirh *parent, const char *name, const dirid *was,
+            const char *prefix, ffblk *ff, int attrib, dirid *id);
+
 /* Splits path into drive (letter and colon), directory (up to and including
  * the last separator), name and extension (the last '.' of the last
  * component and what follows), after skipping the path's leading blanks.
@@ -330,16 +358,19 @@ constexpr size_t WALKBUF = 262144;
  * already set for use; the buffer is the stream's own and goes with its
  * fclose. The stream never blocks on a FIFO or device: its open and its
  * reads return at once; a seek to its end sets where its reads stop.
- * Null on failure. */
-FILE *fopenrd(const char *path, rduse use);
+ * A path made of the prefix of the search that read in and a name it
+ * gave opens in in; without in, in the directory the latest search left
+ * open. Null on failure. */
+FILE *fopenrd(const char *path, rduse use, const dirh *in = nullptr);
 
-/* Hint: the file at path will be opened for reading with fopenrd for use,
- * and read from its start, after the files of the hints before it. 1 when
+/* Hint: the file at path will be opened for reading with fopenrd for use
+ * and in, and read from its start, after the files of the hints before
+ * it. 1 when
  * the hint was taken (the file may now be open ahead, or could not be and
  * will be opened at its turn); 0 when no hint is taken now, so the caller
  * names the same file again later. Who hints a list ends it with
  * aheadend. */
-int willread(const char *path, rduse use);
+int willread(const char *path, rduse use, const dirh *in = nullptr);
 
 /* Ends a list: closes every file still open ahead, and the directory that
  * the latest search left open. */
