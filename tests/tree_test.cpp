@@ -472,16 +472,17 @@ TEST_F(Tree, LinksAreNotFollowed)
 
 /* A subdirectory is opened in the directory it was read in, never
  * through a link, and only while it is the directory read there: one
- * made a link to a directory outside the tree, or replaced by another
- * directory, while the walk is held listing the one before it, is a
- * directory that could not be opened (its BAD TARGET line in its place,
- * status 2), and nothing outside the tree is listed. */
+ * made a link to a directory outside the tree (another, or itself moved
+ * out), or replaced by another directory, while the walk is held listing
+ * the one before it, is a directory that could not be opened (its BAD
+ * TARGET line in its place, status 2), and nothing outside the tree is
+ * listed. */
 TEST_F(Tree, SubdirectoryReplacedWhileTheWalkIsHeld)
 {
 	if (wrapped())
 		GTEST_SKIP() << "a POSIX pipe and symbolic links";
 	const std::string a = "         13    8 x    8 @   2 ";
-	for (const std::string how : {"link", "directory"}) {
+	for (const std::string how : {"link", "itself linked", "directory"}) {
 		SCOPED_TRACE(how);
 		for (const char *d : {"T", "OUT", "OLD"})
 			fs::remove_all(t.at(d));
@@ -509,6 +510,9 @@ TEST_F(Tree, SubdirectoryReplacedWhileTheWalkIsHeld)
 			    if (how == "link")
 				    fs::create_directory_symlink(
 				        t.at("OUT"), t.at("T/" + second));
+			    else if (how == "itself linked")
+				    fs::create_directory_symlink(
+				        t.at("OLD"), t.at("T/" + second));
 			    else
 				    fs::rename(t.at("OUT"),
 				               t.at("T/" + second));
@@ -516,6 +520,7 @@ TEST_F(Tree, SubdirectoryReplacedWhileTheWalkIsHeld)
 		    &held);
 		ASSERT_TRUE(held) << "the walk ended before it was held";
 		EXPECT_EQ(o.out.find("OUTSIDE"), std::string::npos);
+		EXPECT_EQ(o.out.find("IN.GIF"), std::string::npos);
 		expect(o, out, 2);
 	}
 }
