@@ -859,6 +859,27 @@ TEST_F(Tree, LookAheadOpensEachFileOnce)
 	}
 }
 
+/* The directories the walk holds open for their files take handles
+ * beside the look-ahead's: under a low limit the look-ahead gives way,
+ * so that no directory fails to open for want of a handle, and the
+ * output is what the program prints without it. */
+TEST_F(Tree, LookAheadWithFewHandles)
+{
+	if (wrapped())
+		GTEST_SKIP() << "the look-ahead is the POSIX host's";
+	for (int d = 0; d < 200; d++)
+		put("T/D" + std::to_string(d) + "/F.GIF");
+	const Outcome plain = run({"-r", "-l", "T"});
+	ASSERT_EQ(plain.status, 0);
+	for (const char *limit : {"24", "32", "48", "64"}) {
+		SCOPED_TRACE(limit);
+		const std::string sh = std::string("ulimit -n ") + limit +
+		                       " && exec \"$0\" -r -l T";
+		expect(run_in(t.path, "/bin/sh", {"-c", sh, TAVRO_AHEAD_BIN}),
+		       plain.out);
+	}
+}
+
 /* The walk holds the subdirectories still to walk at each level and one
  * directory's list, not the tree: 100 000 files in 10 000 directories
  * take the memory of 1 000 files in 100. */
