@@ -238,8 +238,9 @@ openahead(const char *path, rduse use, const dirh *in)
 	int fd;
 
 	/* Kept under the path the hint named, which the file's own open
-	 * names; opened as that open would: in the directory just searched,
-	 * else by its path, as typed first. */
+	 * names; opened as that open would: in the directory its list was
+	 * read in (in, else the one just searched), else by its path, as
+	 * typed first. */
 	if ((key = strdup(path)) == nullptr)
 		return;
 	if ((fd = keptopen(path, in)) == -2 &&

@@ -16,7 +16,8 @@
  * State the layer keeps between calls, besides what the caller's records
  * hold (a find record owns its search in progress):
  * - POSIX, dos_posix.cpp: the directory the latest search that listed one
- *   left open, in which the names it gave are opened (below).
+ *   left open, in which the names it gave are opened (below), unless its
+ *   caller took it with dirtake to hold it itself.
  * - POSIX, ahead_posix.cpp: the look-ahead's table of files opened ahead,
  *   and whether it is at work or resting.
  * aheadend closes both; the Windows variant keeps neither.
@@ -90,6 +91,11 @@
  *   DOS rules can name and does not begin with '.'. A tree walked through
  *   it therefore never loops through a link; the identity of each
  *   directory it opens lets the walk tell one that is its own ancestor.
+ * - findsub opens a subdirectory by its name in the directory that listed
+ *   it, held with dirtake, never through a link, and only while it is the
+ *   directory listed there: a walk that opens each subdirectory with it
+ *   never leaves the tree it was given, whatever is renamed, replaced or
+ *   linked in it meanwhile. A name no longer that directory gives NODIR.
  * - Standard output, and a stream that freopen or fdopen makes for
  *   writing, is written in full buffers unless it writes to a terminal:
  *   a listing to a file, a pipe or a device that is no terminal, the
@@ -107,7 +113,11 @@
  *   name does not begin with '.': never directories, devices, FIFOs,
  *   sockets or dangling links.
  * - Subdirectories are directories, never symbolic links to one; the
- *   identity of a directory is its device and inode.
+ *   identity of a directory is its device and inode. findsub opens one
+ *   with openat on the held directory's handle, O_NOFOLLOW and
+ *   O_DIRECTORY, and it must have the device and inode that fstatat gave
+ *   its entry when it was listed (ff_id). Where the handles have run out
+ *   there, the look-ahead closes the files it holds and holds fewer.
  * - The discard device is /dev/null, opened without O_CREAT or O_TRUNC;
  *   where that is not a character device, the open or reopen fails.
  * - A reading stream never blocks on a FIFO or device. It stops its own
@@ -122,7 +132,10 @@
  *   any reason but ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG, EACCES or EPERM
  *   (EIO, EMFILE, ENFILE, ENOMEM) is READFAIL. For findin, which walks
  *   a tree, a directory that is there but may not be read (EACCES,
- *   EPERM) is READFAIL too: the walk must tell that it is short.
+ *   EPERM) is READFAIL too: the walk must tell that it is short. That it
+ *   is there a stat of its path tells: a path that cannot be looked up
+ *   (a directory on its way may not be searched) is NODIR, as a name
+ *   that names nothing.
  * - A plain name there as typed costs one stat of its path, which
  *   therefore needs only the right to search its directories, not to read
  *   them. A name not there as typed (nor as a dangling link) is looked for
@@ -139,6 +152,10 @@
  *   opened relative to that directory, as it was when it was searched: a
  *   directory renamed or replaced since still gives its own files. A name
  *   not there as spelled, and every other path, opens by its path.
+ *   dirtake takes that directory from the search instead, for its caller
+ *   to hold: a path of its prefix and a name, opened with fopenrd or
+ *   named to willread with that directory, opens in it by the same rule,
+ *   whatever searches came since.
  * - Look-ahead: once a read finds its page missing from the page cache
  *   (while all is cached, one reading stream in 16 makes its first read
  *   one that takes only what the cache holds, and a read that gets fewer
@@ -175,7 +192,12 @@
  * - Subdirectories are directories without the hidden or system
  *   attribute and without a reparse point (a junction or a link to a
  *   directory), whose name the system opens as that entry. No identity
- *   is given: without reparse points, no tree loops. A findin whose
+ *   is given: without reparse points, no tree loops. findsub opens the
+ *   subdirectory itself first, reparse points not followed: one that is
+ *   a reparse point by then, or no directory, gives NODIR; its handle,
+ *   which shares reading and writing but not deletion, is held while it
+ *   is searched, so that it cannot be renamed or replaced meanwhile.
+ *   dirtake holds no directory: names open by their paths. A findin whose
  *   search cannot start names no directory when the runtime says ENOENT,
  *   ENOTDIR or EINVAL, and is READFAIL otherwise.
  * - The runtime's search ends with ENOENT; any other failure of it is
