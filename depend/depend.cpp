@@ -353,13 +353,21 @@ done:
 
 /* One directory of a tree walk, from the top to the one being walked. */
 struct treedir {
-	char *prefix;  /* put before the names it holds; owned */
-	char *shown;   /* its path in a message; owned, null once handed on */
-	char **subs;   /* its subdirectories' names, null-ended, in directory
-	                  order; owned, each name freed once walked */
-	size_t next;   /* the next of subs to walk */
-	dos::dirid id; /* its identity, all zero where unknown */
-	int read;      /* whether it was read */
+	char *prefix;       /* put before the names it holds; owned */
+	char *shown;        /* its path in a message; owned, null once handed
+	                       on */
+	char *name;         /* its name in the directory above; owned, null
+	                       for the top */
+	dos::dirid was;     /* its identity as the directory above read it */
+	char **subs;        /* its subdirectories' names, null-ended, in
+	                       directory order; owned, each name handed on to
+	                       the directory walked */
+	dos::dirid *subids; /* their identities, as read; owned */
+	size_t next;        /* the next of subs to walk */
+	dos::dirid id;      /* its identity, all zero where unknown */
+	dos::dirh *dir;     /* held while subdirectories are still to be
+	                       opened in it; null when none */
+	int read;           /* whether it was read */
 };
 
 /* Makes room for one more pointer and the null behind it in *arr, which
@@ -415,21 +423,65 @@ ancestor(const tree *t, const treedir *d)
 	return 0;
 }
 
-/* Reads the directory d once: its files that the pattern accepts into
- * *list, a new path list, and the names of its subdirectories into
- * d->subs. 0 (*list may be empty), dos::NODIR when it could not be
- * opened, dos::READFAIL when its reading failed, TREE_NOMEM; nothing is
- * kept but on 0. A directory that is its own ancestor holds nothing. */
+/* Keeps id as entry k of *ids, which grows to cap entries, the room of
+ * the names beside it. 0, or -1 when memory ran out. */
 static int
-readdirof(tree *t, treedir *d, char ***list)
+keepid(dos::dirid **ids, size_t *room, size_t cap, size_t k, dos::dirid id)
+{
+	dos::dirid *a;
+
+	if (*room < cap) {
+		if (cap > SIZE_MAX / sizeof *a ||
+		    (a = (dos::dirid *)realloc(*ids, cap * sizeof *a)) ==
+		        nullptr)
+			return -1;
+		*ids = a;
+		*room = cap;
+	}
+	(*ids)[k] = id;
+	return 0;
+}
+
+/* Opens the directory d for its search into ff: the top by its path,
+ * every other in the directory above it, which is let go once its last
+ * subdirectory is opened. */
+static int
+opendirof(tree *t, treedir *d, dos::ffblk *ff)
+{
+	treedir *up;
+	int r;
+
+	if (t->depth == 1)
+		return dos::findin(d->prefix, ff, dos::FA_DIREC, &d->id);
+	up = &t->dirs[t->depth - 2];
+	r = dos::findsub(up->dir, d->name, &d->was, d->prefix, ff,
+	                 dos::FA_DIREC, &d->id);
+	if (up->subs[up->next] == nullptr) {
+		dos::dirclose(up->dir);
+		up->dir = nullptr;
+	}
+	return r;
+}
+
+/* Reads the directory d once: its files that the pattern accepts into
+ * *list, a new path list, with *in a hold on the directory for them (null
+ * for none), and the names of its subdirectories into d->subs. 0 (*list
+ * may be empty), dos::NODIR when it could not be opened, dos::READFAIL
+ * when its reading failed, TREE_NOMEM; nothing is kept but on 0. A
+ * directory that is its own ancestor holds nothing. */
+static int
+readdirof(tree *t, treedir *d, char ***list, dos::dirh **in)
 {
 	dos::ffblk ff;
+	dos::dirh *dh;
+	dos::dirid *ids = nullptr;
 	char **files = nullptr, **subs = nullptr;
-	size_t nf = 0, ns = 0, cf = 0, cs = 0;
+	size_t nf = 0, ns = 0, cf = 0, cs = 0, ci = 0;
 	int r, full = 0;
 
 	*list = nullptr;
-	r = dos::findin(d->prefix, &ff, dos::FA_DIREC, &d->id);
+	*in = nullptr;
+	r = opendirof(t, d, &ff);
 	if (r == dos::NODIR || r == dos::READFAIL)
 		return r;
 	if (ancestor(t, d))
@@ -441,7 +493,9 @@ readdirof(tree *t, treedir *d, char ***list)
 		if (ff.ff_name[0] == '.')
 			continue;
 		if (ff.ff_attrib & dos::FA_DIREC) {
-			full = append(&subs, &cs, &ns, dupcat(ff.ff_name, ""));
+			full = append(&subs, &cs, &ns,
+			              dupcat(ff.ff_name, "")) != 0 ||
+			       keepid(&ids, &ci, cs, ns - 1, ff.ff_id) != 0;
 			continue;
 		}
 		t->files++;
@@ -452,17 +506,29 @@ readdirof(tree *t, treedir *d, char ***list)
 	if (full || r != -1) {
 		freelist(files);
 		freelist(subs);
+		free(ids);
 		return full ? TREE_NOMEM : r;
 	}
+	/* The directory as read: held for its files and for its
+	 * subdirectories, as far as it has them. */
+	dh = dos::dirtake(&ff);
+	if (files[0] != nullptr)
+		*in = dos::dirhold(dh);
+	if (subs != nullptr)
+		d->dir = dos::dirhold(dh);
+	dos::dirclose(dh);
 	*list = files;
 	d->subs = subs;
+	d->subids = ids;
 	return 0;
 }
 
-/* Puts the directory of prefix, shown as shown, below the others; both
- * strings are the walk's from then on, also on failure. 0, or -1. */
+/* Puts the directory of prefix, shown as shown, below the others, with
+ * its name and identity in the directory above (null and zero for the
+ * top); the strings are the walk's from then on, also on failure. 0, or
+ * -1. */
 static int
-push(tree *t, char *prefix, char *shown)
+push(tree *t, char *prefix, char *shown, char *name, dos::dirid was)
 {
 	treedir *a;
 	size_t c;
@@ -477,11 +543,13 @@ push(tree *t, char *prefix, char *shown)
 		t->dirs = a;
 		t->cap = c;
 	}
-	t->dirs[t->depth++] = {prefix, shown, nullptr, 0, {0, 0}, 0};
+	t->dirs[t->depth++] = {prefix,  shown, name,   was,     nullptr,
+	                       nullptr, 0,     {0, 0}, nullptr, 0};
 	return 0;
 fail:
 	free(prefix);
 	free(shown);
+	free(name);
 	return -1;
 }
 
@@ -492,8 +560,11 @@ pop(tree *t)
 
 	free(d->prefix);
 	free(d->shown);
+	free(d->name);
+	free(d->subids);
+	dos::dirclose(d->dir);
 	if (d->subs != nullptr) {
-		/* The names before next were freed as they were walked. */
+		/* The names before next were handed on as they were walked. */
 		for (; d->subs[d->next] != nullptr; d->next++)
 			free(d->subs[d->next]);
 		free(d->subs);
@@ -501,16 +572,16 @@ pop(tree *t)
 }
 
 /* Reads the directory at the bottom of the walk: TREE_LIST with a list
- * that is not empty, TREE_BADDIR with its path, 0 when it has no file to
- * list, dos::NODIR, or TREE_NOMEM. */
+ * that is not empty and *in the hold for it, TREE_BADDIR with its path, 0
+ * when it has no file to list, dos::NODIR, or TREE_NOMEM. */
 static int
-step(tree *t, char ***list, char **dir)
+step(tree *t, char ***list, char **dir, dos::dirh **in)
 {
 	treedir *d = &t->dirs[t->depth - 1];
 	int r;
 
 	d->read = 1;
-	if ((r = readdirof(t, d, list)) == TREE_NOMEM || r == dos::NODIR) {
+	if ((r = readdirof(t, d, list, in)) == TREE_NOMEM || r == dos::NODIR) {
 		if (r != dos::NODIR || t->depth == 1)
 			return r;
 	}
@@ -524,6 +595,8 @@ step(tree *t, char ***list, char **dir)
 		return TREE_LIST;
 	free(*list);
 	*list = nullptr;
+	dos::dirclose(*in);
+	*in = nullptr;
 	return 0;
 }
 
@@ -536,6 +609,7 @@ treeclose(tree *t)
 	free(t->pattern);
 	freelist(t->first);
 	free(t->firstdir);
+	dos::dirclose(t->firstin);
 	*t = {};
 }
 
@@ -577,9 +651,9 @@ treeopen(const char *target, tree *t)
 		goto done;
 	prefix = s.prefix;
 	s.prefix = nullptr;
-	if (push(t, prefix, dupcat(target, "")) != 0)
+	if (push(t, prefix, dupcat(target, ""), nullptr, {0, 0}) != 0)
 		goto done;
-	r = step(t, &t->first, &t->firstdir);
+	r = step(t, &t->first, &t->firstdir, &t->firstin);
 	if (r == dos::NODIR) {
 		r = TREE_PLAIN;
 	} else if (r != TREE_NOMEM) {
@@ -595,39 +669,49 @@ done:
 }
 
 int
-treenext(tree *t, char ***list, char **dir)
+treenext(tree *t, char ***list, char **dir, dos::dirh **in)
 {
 	treedir *d;
+	dos::dirh *h = nullptr;
+	dos::dirid was;
 	char *shown, *name;
 	int r;
 
 	*list = nullptr;
 	*dir = nullptr;
+	if (in == nullptr)
+		in = &h;
+	*in = nullptr;
 	if (t->firstr != 0) {
 		r = t->firstr;
 		*list = t->first;
 		*dir = t->firstdir;
+		*in = t->firstin;
 		t->firstr = 0;
 		t->first = nullptr;
 		t->firstdir = nullptr;
+		t->firstin = nullptr;
+		dos::dirclose(h);
 		return r;
 	}
 	while (t->depth > 0) {
 		d = &t->dirs[t->depth - 1];
 		if (!d->read) {
-			if ((r = step(t, list, dir)) != 0)
+			if ((r = step(t, list, dir, in)) != 0) {
+				dos::dirclose(h);
 				return r;
+			}
 			continue;
 		}
 		if (d->subs == nullptr || d->subs[d->next] == nullptr) {
 			pop(t);
 			continue;
 		}
-		name = d->subs[d->next++];
+		name = d->subs[d->next];
+		was = d->subids[d->next++];
 		shown = dupcat(d->prefix, name);
-		free(name);
 		if (push(t, shown != nullptr ? sepcat(shown, "") : nullptr,
-		         shown) != 0)
+		         shown, name, was) != 0)
 			return TREE_NOMEM;
 	}
 	return TREE_END;

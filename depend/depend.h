@@ -4,6 +4,8 @@
 #ifndef DEPEND_H
 #define DEPEND_H
 
+#include "dos.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -40,17 +42,19 @@ struct treedir;
  * What it holds is bounded by the depth and the largest directory: the
  * names of the subdirectories still to walk, at each level. */
 struct tree {
-	char *pattern;  /* names listed in every directory; owned */
-	treedir *dirs;  /* the directories from the top to the one being
-	                   walked; owned, with what each holds */
-	size_t depth;   /* directories in dirs */
-	size_t cap;     /* room in dirs */
-	size_t files;   /* ordinary files met so far, listed or not */
-	size_t baddirs; /* directories that could not be read */
-	int firstr;     /* what the top gave when treeopen read it, for the
-	                   first treenext: TREE_LIST, TREE_BADDIR or 0 */
-	char **first;   /* its list; owned until then */
-	char *firstdir; /* its path; owned until then */
+	char *pattern;      /* names listed in every directory; owned */
+	treedir *dirs;      /* the directories from the top to the one being
+	                       walked; owned, with what each holds */
+	size_t depth;       /* directories in dirs */
+	size_t cap;         /* room in dirs */
+	size_t files;       /* ordinary files met so far, listed or not */
+	size_t baddirs;     /* directories that could not be read */
+	int firstr;         /* what the top gave when treeopen read it, for the
+	                       first treenext: TREE_LIST, TREE_BADDIR or 0 */
+	char **first;       /* its list; owned until then */
+	char *firstdir;     /* its path; owned until then */
+	dos::dirh *firstin; /* the directory its list was read in; held
+	                       until then */
 };
 
 /* Starts the walk of a target that is a directory, a drive, "." or a name
@@ -65,13 +69,19 @@ int treeopen(const char *target, tree *t);
 /* The next step of the walk: TREE_LIST with *list a path list, never
  * empty, of the next directory that has files to list (the directory's
  * prefix joined with the host's separator to every name below the
- * target); TREE_BADDIR with *dir a new string, the path of a directory of
- * the walk that could not be opened or read to its end, none of whose
- * files or subdirectories are walked; TREE_END; or TREE_NOMEM. What comes
- * back belongs to the caller (freelist, free). A symbolic link to a
- * directory is never walked, and a directory that is one of its own
- * ancestors is not entered again. */
-int treenext(tree *t, char ***list, char **dir);
+ * target), and where in is not null *in a hold on the directory it was
+ * read in, for its files to be opened in (dos::fopenrd; null where the
+ * host holds none); TREE_BADDIR with *dir a new string, the path of a
+ * directory of the walk that could not be opened or read to its end, none
+ * of whose files or subdirectories are walked; TREE_END; or TREE_NOMEM.
+ * What comes back belongs to the caller (freelist, free, dos::dirclose).
+ * Each subdirectory is opened in the directory it was read in, never
+ * through a link, and only while it is the directory read there: one
+ * that is gone, a link or another directory since is a directory that
+ * could not be opened. So a symbolic link to a directory is never walked,
+ * nor is a directory outside the tree, and a directory that is one of its
+ * own ancestors is not entered again. */
+int treenext(tree *t, char ***list, char **dir, dos::dirh **in = nullptr);
 
 /* Frees what the walk still holds. */
 void treeclose(tree *t);

@@ -41,13 +41,15 @@ use()
 	return (flags & (LONGFLAG | TESTFLAG)) ? dos::RDWALK : dos::RDHEAD;
 }
 
-void
-gols(const char *path)
+/* A file of a list, opened in the directory in it was read in (null:
+ * the one the latest search left open). */
+static void
+golsin(const char *path, const dos::dirh *in)
 {
 	FILE *fp;
 
 	reported++;
-	fp = dos::fopenrd(path, use());
+	fp = dos::fopenrd(path, use(), in);
 	if (fp == nullptr) {
 		/* errno tells why (see dos.h): a file that is no longer there
 		 * leaves the status as it was. */
@@ -59,6 +61,12 @@ gols(const char *path)
 	}
 	report(fp, path);
 	fclose(fp);
+}
+
+void
+gols(const char *path)
+{
+	golsin(path, nullptr);
 }
 
 void
@@ -166,8 +174,10 @@ listtarget(const char *target)
 /* One step of a tree walk, read and not yet listed: a directory's list,
  * or the path of a directory that could not be read. */
 struct Step {
-	char **list; /* owned; null for a directory not read */
-	char *bad;   /* owned; null for a list */
+	char **list;   /* owned; null for a directory not read */
+	char *bad;     /* owned; null for a list */
+	dos::dirh *in; /* the directory the list was read in, where its
+	                  files open; held, null where the host holds none */
 };
 
 /* Steps read ahead, at most, while the look-ahead takes hints. */
@@ -196,6 +206,7 @@ readstep(Walk *w)
 	Step *q;
 	char **list;
 	char *bad;
+	dos::dirh *in;
 	size_t c;
 	int r;
 
@@ -216,13 +227,13 @@ readstep(Walk *w)
 		w->q = q;
 		w->cap = c;
 	}
-	r = treenext(&w->t, &list, &bad);
+	r = treenext(&w->t, &list, &bad, &in);
 	if (r != TREE_LIST && r != TREE_BADDIR) {
 		w->ended = 1;
 		w->nomem = r == TREE_NOMEM;
 		return 0;
 	}
-	w->q[w->n++] = {list, bad};
+	w->q[w->n++] = {list, bad, in};
 	return 1;
 }
 
@@ -246,7 +257,7 @@ hintahead(Walk *w, size_t k)
 			w->hk = 0;
 			continue;
 		}
-		if (!dos::willread(st->list[w->hk], use()))
+		if (!dos::willread(st->list[w->hk], use(), st->in))
 			return;
 		w->hk++;
 	}
@@ -279,13 +290,16 @@ listtree(const char *target, int current)
 			badtarget(st->bad, 1);
 			free(st->bad);
 		} else {
+			/* Each file opens in the directory read, even once
+			 * the walk has read the next ones ahead. */
 			for (k = 0; w.q[w.head].list[k] != nullptr; k++) {
 				hintahead(&w, k);
-				gols(w.q[w.head].list[k]);
+				golsin(w.q[w.head].list[k], w.q[w.head].in);
 				if (flags & LONGFLAG)
 					separator();
 			}
 			freelist(w.q[w.head].list);
+			dos::dirclose(w.q[w.head].in);
 		}
 		w.head++;
 	}

@@ -159,6 +159,15 @@ shrink()
 }
 
 int
+aheadshed()
+{
+	int held = ah.held;
+
+	shrink();
+	return ah.held < held;
+}
+
+int
 aheadprobe()
 {
 	if (ah.cap > 0 || ah.noprobe)
@@ -219,18 +228,19 @@ cached(int fd, int64_t pos)
  * is walked waits for its header's verdict (aheadwalk). Kept only when it
  * is a regular file that opened. */
 static void
-openahead(const char *path)
+openahead(const char *path, const dirh *in)
 {
 	struct stat st;
 	char *key, *cased;
 	int fd;
 
 	/* Kept under the path the hint named, which the file's own open
-	 * names; opened as that open would: in the directory just searched,
-	 * else by its path, as typed first. */
+	 * names; opened as that open would: in the directory its list was
+	 * read in (in, else the one just searched), else by its path, as
+	 * typed first. */
 	if ((key = strdup(path)) == nullptr)
 		return;
-	if ((fd = keptopen(path)) == -2 &&
+	if ((fd = keptopen(path, in)) == -2 &&
 	    (cased = hostpath(path)) != nullptr) {
 		fd =
 		    ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -294,14 +304,14 @@ aheadgive(int64_t asked)
 /* A file ahead is asked for its first page whatever its use: the bytes
  * past it wait for its walk. */
 int
-willread(const char *path, rduse)
+willread(const char *path, rduse, const dirh *in)
 {
 	/* A page cache known to hold nothing needs no probe to start. */
 	if (CACHEEMPTY && ah.budget < 0)
 		start(2);
 	if (ah.held >= ah.cap)
 		return 0;
-	openahead(path);
+	openahead(path, in);
 	return 1;
 }
 

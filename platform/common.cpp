@@ -50,7 +50,7 @@ fnsplit(const char *path, char *drive, char *dir, char *name, char *ext)
 	return bits;
 }
 
-ffblk::ffblk() : ff_name{}, ff_attrib(0), ff_host(nullptr)
+ffblk::ffblk() : ff_name{}, ff_attrib(0), ff_host(nullptr), ff_id{0, 0}
 {
 }
 

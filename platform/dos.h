@@ -16,7 +16,8 @@
  * State the layer keeps between calls, besides what the caller's records
  * hold (a find record owns its search in progress):
  * - POSIX, dos_posix.cpp: the directory the latest search that listed one
- *   left open, in which the names it gave are opened (below).
+ *   left open, in which the names it gave are opened (below), unless its
+ *   caller took it with dirtake to hold it itself.
  * - POSIX, ahead_posix.cpp: the look-ahead's table of files opened ahead,
  *   and whether it is at work or resting.
  * aheadend closes both; the Windows variant keeps neither.
@@ -92,6 +93,11 @@
  *   DOS rules can name and does not begin with '.'. A tree walked through
  *   it therefore never loops through a link; the identity of each
  *   directory it opens lets the walk tell one that is its own ancestor.
+ * - findsub opens a subdirectory by its name in the directory that listed
+ *   it, held with dirtake, never through a link, and only while it is the
+ *   directory listed there: a walk that opens each subdirectory with it
+ *   never leaves the tree it was given, whatever is renamed, replaced or
+ *   linked in it meanwhile. A name no longer that directory gives NODIR.
  * - Standard output, and a stream that freopen or fdopen makes for
  *   writing, is written in full buffers unless it writes to a terminal:
  *   a listing to a file, a pipe or a device that is no terminal, the
@@ -109,7 +115,11 @@
  *   name does not begin with '.': never directories, devices, FIFOs,
  *   sockets or dangling links.
  * - Subdirectories are directories, never symbolic links to one; the
- *   identity of a directory is its device and inode.
+ *   identity of a directory is its device and inode. findsub opens one
+ *   with openat on the held directory's handle, O_NOFOLLOW and
+ *   O_DIRECTORY, and it must have the device and inode that fstatat gave
+ *   its entry when it was listed (ff_id). Where the handles have run out
+ *   there, the look-ahead closes the files it holds and holds fewer.
  * - The discard device is /dev/null, opened without O_CREAT or O_TRUNC;
  *   where that is not a character device, the open or reopen fails.
  * - A reading stream never blocks on a FIFO or device. It stops its own
@@ -124,7 +134,10 @@
  *   any reason but ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG, EACCES or EPERM
  *   (EIO, EMFILE, ENFILE, ENOMEM) is READFAIL. For findin, which walks
  *   a tree, a directory that is there but may not be read (EACCES,
- *   EPERM) is READFAIL too: the walk must tell that it is short.
+ *   EPERM) is READFAIL too: the walk must tell that it is short. That it
+ *   is there a stat of its path tells: a path that cannot be looked up
+ *   (a directory on its way may not be searched) is NODIR, as a name
+ *   that names nothing.
  * - A plain name there as typed costs one stat of its path, which
  *   therefore needs only the right to search its directories, not to read
  *   them. A name not there as typed (nor as a dangling link) is looked for
@@ -141,6 +154,10 @@
  *   opened relative to that directory, as it was when it was searched: a
  *   directory renamed or replaced since still gives its own files. A name
  *   not there as spelled, and every other path, opens by its path.
+ *   dirtake takes that directory from the search instead, for its caller
+ *   to hold: a path of its prefix and a name, opened with fopenrd or
+ *   named to willread with that directory, opens in it by the same rule,
+ *   whatever searches came since.
  * - Look-ahead: once a read finds its page missing from the page cache
  *   (while all is cached, one reading stream in 16 makes its first read
  *   one that takes only what the cache holds, and a read that gets fewer
@@ -180,7 +197,12 @@
  * - Subdirectories are directories without the hidden or system
  *   attribute and without a reparse point (a junction or a link to a
  *   directory), whose name the system opens as that entry. No identity
- *   is given: without reparse points, no tree loops. A findin whose
+ *   is given: without reparse points, no tree loops. findsub opens the
+ *   subdirectory itself first, reparse points not followed: one that is
+ *   a reparse point by then, or no directory, gives NODIR; its handle,
+ *   which shares reading and writing but not deletion, is held while it
+ *   is searched, so that it cannot be renamed or replaced meanwhile.
+ *   dirtake holds no directory: names open by their paths. A findin whose
  *   search cannot start names no directory when the runtime says ENOENT,
  *   ENOTDIR or EINVAL, and is READFAIL otherwise.
  * - The runtime's search ends with ENOENT; any other failure of it is
@@ -230,6 +252,13 @@ upper(char c)
 	return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
 }
 
+/* Identity of an open directory: two directories with the same one are
+ * one. All zero where the host gives none. */
+struct dirid {
+	uint64_t dev; /* the file system */
+	uint64_t ino; /* the directory in it */
+};
+
 /* Find record of one directory search. The search in progress belongs to
  * the record: findfirst on a record ends its earlier search, and the
  * destructor ends the last one, so a search is never ended twice. (On the
@@ -240,6 +269,9 @@ struct ffblk {
 	                      holds it */
 	int ff_attrib;     /* FA_DIREC for a directory, else 0 */
 	ffhost *ff_host;   /* search in progress, owned; null when none */
+	dirid ff_id;       /* a directory's identity, links not followed;
+	                      all zero for a file or where the host gives
+	                      none */
 
 	ffblk();
 	~ffblk();
@@ -276,13 +308,6 @@ constexpr int NODIR = -3;
 /* Search attribute and ff_attrib bit of a directory, as DOS has it. */
 constexpr int FA_DIREC = 0x10;
 
-/* Identity of an open directory: two directories with the same one are
- * one. All zero where the host gives none. */
-struct dirid {
-	uint64_t dev; /* the file system */
-	uint64_t ino; /* the directory in it */
-};
-
 /* Starts a search for path, whose last component may hold '*' and '?'.
  * attrib 0 asks for ordinary files. A last component without wildcards
  * matches the one entry equal to it ignoring case, and findnext then
@@ -312,6 +337,31 @@ int findin(const char *dir, ffblk *ff, int attrib, dirid *id);
  * READFAIL when reading the directory failed before its end. */
 int findnext(ffblk *ff);
 
+/* A directory that a search read, held open by its caller once the search
+ * is done, so that the names it gave are opened in it and its
+ * subdirectories below it: the search's own host state. */
+using dirh = ffhost;
+
+/* Ends the search of ff and gives its directory to the caller, who frees
+ * it with dirclose: null where ff has no search, and on a host that holds
+ * no directory open (Windows). dirhold gives one more hold on d (null
+ * for null), each freed with dirclose; the directory closes with the
+ * last. */
+dirh *dirtake(ffblk *ff);
+dirh *dirhold(dirh *d);
+void dirclose(dirh *d);
+
+/* The search of findin on the subdirectory name of the directory parent,
+ * which the paths of its names begin with prefix: opened in parent,
+ * never through a link, and only while it is the directory whose
+ * identity parent's search gave it (was, its ff_id; all zero: any
+ * directory). A name that is gone, a link or another directory since
+ * gives NODIR. Where parent is null (a host that holds none), the
+ * directory is opened by prefix, with the same rule. The results of
+ * findin. */
+int findsub(const dirh *parent, const char *name, const dirid *was,
+            const char *prefix, ffblk *ff, int attrib, dirid *id);
+
 /* Splits path into drive (letter and colon), directory (up to and including
  * the last separator), name and extension (the last '.' of the last
  * component and what follows), after skipping the path's leading blanks.
@@ -335,20 +385,23 @@ constexpr size_t WALKBUF = 262144;
  * already set for use; the buffer is the stream's own and goes with its
  * fclose. The stream never blocks on a FIFO or device: its open and its
  * reads return at once; a seek to its end sets where its reads stop.
- * Null on failure, with errno telling why: ENOENT when nothing of that
- * name is there any more (the file, or a directory on its path, went
+ * A path made of the prefix of the search that read in and a name it
+ * gave opens in in; without in, in the directory the latest search left
+ * open. Null on failure, with errno telling why: ENOENT when nothing of
+ * that name is there any more (the file, or a directory on its path, went
  * away; on Windows the C runtime's ENOENT), so that the caller can tell
  * a file that went during the run from one it could not open (no
  * permission, an I/O error, no handle or memory left: another errno). */
-FILE *fopenrd(const char *path, rduse use);
+FILE *fopenrd(const char *path, rduse use, const dirh *in = nullptr);
 
-/* Hint: the file at path will be opened for reading with fopenrd for use,
- * and read from its start, after the files of the hints before it. 1 when
+/* Hint: the file at path will be opened for reading with fopenrd for use
+ * and in, and read from its start, after the files of the hints before
+ * it. 1 when
  * the hint was taken (the file may now be open ahead, or could not be and
  * will be opened at its turn); 0 when no hint is taken now, so the caller
  * names the same file again later. Who hints a list ends it with
  * aheadend. */
-int willread(const char *path, rduse use);
+int willread(const char *path, rduse use, const dirh *in = nullptr);
 
 /* Ends a list: closes every file still open ahead, and the directory that
  * the latest search left open. */

@@ -20,21 +20,21 @@ namespace dos
 
 const char SEPARATOR = '/';
 
+/* A search, and once it is done the directory it read, held (dirh). */
 struct ffhost {
 	DIR *dir;     /* open directory, owned */
 	int attrib;   /* FA_DIREC: subdirectories are found too */
+	int holds;    /* the holds on it once the search is done */
+	size_t n;     /* the prefix's length */
 	char *prefix; /* the path searched up to its last component, as the
 	                 caller wrote it, behind the record in its allocation */
 };
 
 /* The directory of the latest search that read one, kept open once that
  * search is done, so that the paths the listing makes of it, its prefix
- * and a name, open relative to it without walking the prefix again. */
-static struct {
-	DIR *dir;     /* owned; null when none */
-	ffhost *host; /* the search's record, which holds the prefix; owned */
-	size_t n;     /* the prefix's length */
-} kept = {nullptr, nullptr, 0};
+ * and a name, open relative to it without walking the prefix again; one
+ * hold on it, null when none. */
+static ffhost *kept;
 
 /* The length of the part of a DOS path before its last component: up to
  * its last separator, else its drive. */
@@ -52,32 +52,47 @@ prefixlen(const char *path)
 }
 
 void
+dirclose(dirh *d)
+{
+	if (d != nullptr && --d->holds <= 0) {
+		::closedir(d->dir);
+		free(d);
+	}
+}
+
+dirh *
+dirhold(dirh *d)
+{
+	if (d != nullptr)
+		d->holds++;
+	return d;
+}
+
+void
 keptend()
 {
-	if (kept.dir != nullptr)
-		::closedir(kept.dir);
-	free(kept.host);
-	kept = {nullptr, nullptr, 0};
+	dirclose(kept);
+	kept = nullptr;
 }
 
 int
-keptopen(const char *path)
+keptopen(const char *path, const dirh *in)
 {
+	const dirh *h = in != nullptr ? in : kept;
 	const char *name;
 	int fd;
 
-	if (kept.dir == nullptr ||
-	    strncmp(path, kept.host->prefix, kept.n) != 0)
+	if (h == nullptr || strncmp(path, h->prefix, h->n) != 0)
 		return -2;
 	/* A name of the directory: no separator, nothing DOS rules would
 	 * read otherwise, not the directory itself or its parent. */
-	name = path + kept.n;
+	name = path + h->n;
 	if (name[0] == '\0' ||
 	    (name[0] == '.' &&
 	     (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) ||
 	    !nameable(name) || strchr(name, '/') != nullptr)
 		return -2;
-	fd = ::openat(::dirfd(kept.dir), name,
+	fd = ::openat(::dirfd(h->dir), name,
 	              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	/* Not there as spelled: the path's own open resolves its case. */
 	return fd < 0 && errno == ENOENT ? -2 : fd;
@@ -213,11 +228,19 @@ ffclose(ffblk *ff)
 {
 	if (ff->ff_host != nullptr) {
 		keptend();
-		kept.dir = ff->ff_host->dir;
-		kept.host = ff->ff_host;
-		kept.n = strlen(kept.host->prefix);
-		ff->ff_host = nullptr;
+		kept = dirtake(ff);
 	}
+}
+
+dirh *
+dirtake(ffblk *ff)
+{
+	dirh *d = ff->ff_host;
+
+	ff->ff_host = nullptr;
+	if (d != nullptr)
+		d->holds = 1;
+	return d;
 }
 
 static int
@@ -305,9 +328,11 @@ isdirectory(DIR *d, const struct dirent *e)
 int
 findnext(ffblk *ff)
 {
+	struct stat st;
 	struct dirent *e;
 	ffhost *h = ff->ff_host;
 
+	ff->ff_id = {0, 0};
 	if (h == nullptr)
 		return -1;
 	while ((e = nextentry(h->dir)) != nullptr) {
@@ -317,6 +342,12 @@ findnext(ffblk *ff)
 			if (setname(ff, e->d_name) != 0)
 				continue;
 			ff->ff_attrib = FA_DIREC;
+			/* What findsub will open it as, mounts crossed as
+			 * there. */
+			if (::fstatat(::dirfd(h->dir), e->d_name, &st,
+			              AT_SYMLINK_NOFOLLOW) == 0)
+				ff->ff_id = {(uint64_t)st.st_dev,
+				             (uint64_t)st.st_ino};
 			return 0;
 		}
 		if (isregular(h->dir, e) && setname(ff, e->d_name) == 0)
@@ -341,6 +372,8 @@ searchdir(DIR *d, ffblk *ff, int attrib, int nomem, const char *path, size_t n)
 	}
 	ff->ff_host->dir = d;
 	ff->ff_host->attrib = attrib;
+	ff->ff_host->holds = 0;
+	ff->ff_host->n = n;
 	ff->ff_host->prefix = (char *)(ff->ff_host + 1);
 	memcpy(ff->ff_host->prefix, path, n);
 	ff->ff_host->prefix[n] = '\0';
@@ -349,12 +382,49 @@ searchdir(DIR *d, ffblk *ff, int attrib, int nomem, const char *path, size_t n)
 	return r;
 }
 
+/* The result of findin or findsub for a directory that did not open, err
+ * the reason: nothing that can be a directory is there, or one is that
+ * could not be opened. A directory the process may not read is one that
+ * could not be opened only where it is known to be there: a path that
+ * cannot be looked up is no directory. */
+static int
+noopen(int err, const char *host)
+{
+	struct stat st;
+
+	if (err == ENOENT || err == ENOTDIR || err == ELOOP ||
+	    err == ENAMETOOLONG)
+		return NODIR;
+	if ((err == EACCES || err == EPERM) && host != nullptr) {
+		if (::stat(host, &st) == 0)
+			return S_ISDIR(st.st_mode) ? READFAIL : NODIR;
+		return nothing(errno) ? NODIR : READFAIL;
+	}
+	return READFAIL;
+}
+
+/* The identity of the directory open on fd into *id, where id is not
+ * null; 0, or -1 when it cannot be told. */
+static int
+identity(int fd, dirid *id)
+{
+	struct stat st;
+
+	if (id == nullptr)
+		return 0;
+	*id = {0, 0};
+	if (::fstat(fd, &st) != 0)
+		return -1;
+	*id = {(uint64_t)st.st_dev, (uint64_t)st.st_ino};
+	return 0;
+}
+
 int
 findin(const char *dir, ffblk *ff, int attrib, dirid *id)
 {
-	struct stat st;
 	char *host;
 	DIR *d;
+	int r;
 
 	ffclose(ff);
 	if ((attrib & ~FA_DIREC) != 0)
@@ -366,21 +436,56 @@ findin(const char *dir, ffblk *ff, int attrib, dirid *id)
 		resolve(host);
 		d = ::opendir(*host == '\0' ? "." : host);
 	}
+	r = d == nullptr ? noopen(errno, *host == '\0' ? "." : host) : 0;
 	free(host);
-	/* Nothing that can be a directory is there; or there is one that
-	 * could not be opened. */
 	if (d == nullptr)
-		return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ||
-		               errno == ENAMETOOLONG
-		           ? NODIR
-		           : READFAIL;
-	if (id != nullptr) {
-		*id = {0, 0};
-		if (::fstat(::dirfd(d), &st) == 0)
-			*id = {(uint64_t)st.st_dev, (uint64_t)st.st_ino};
-	}
+		return r;
+	identity(::dirfd(d), id);
 	/* A search that could not start is no empty directory. */
 	return searchdir(d, ff, attrib, READFAIL, dir, strlen(dir));
+}
+
+/* The subdirectory is opened by its name in the directory read, so that
+ * no link and no rename on the way since leads the walk out of its tree;
+ * its identity tells another directory put in its place. */
+int
+findsub(const dirh *parent, const char *name, const dirid *was,
+        const char *prefix, ffblk *ff, int attrib, dirid *id)
+{
+	dirid now;
+	DIR *d;
+	int fd;
+
+	if (parent == nullptr)
+		return findin(prefix, ff, attrib, id);
+	ffclose(ff);
+	if ((attrib & ~FA_DIREC) != 0 || !nameable(name))
+		return NODIR;
+	fd = ::openat(::dirfd(parent->dir), name,
+	              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK |
+	                  O_NOCTTY | O_CLOEXEC);
+	if (fd < 0 && (errno == EMFILE || errno == ENFILE) && aheadshed())
+		fd = ::openat(::dirfd(parent->dir), name,
+		              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK |
+		                  O_NOCTTY | O_CLOEXEC);
+	if (fd < 0)
+		return noopen(errno, nullptr);
+	if (identity(fd, &now) != 0) {
+		::close(fd);
+		return READFAIL;
+	}
+	if ((was->dev != 0 || was->ino != 0) &&
+	    (now.dev != was->dev || now.ino != was->ino)) {
+		::close(fd);
+		return NODIR;
+	}
+	if (id != nullptr)
+		*id = now;
+	if ((d = ::fdopendir(fd)) == nullptr) {
+		::close(fd);
+		return READFAIL;
+	}
+	return searchdir(d, ff, attrib, READFAIL, prefix, strlen(prefix));
 }
 
 int
@@ -652,13 +757,13 @@ openread(const char *host, size_t bufsize)
  * its own host path is opened without a copy. "nul" is a file like any
  * other: a name the listing took from a directory opens as that file. */
 static FILE *
-openpath(const char *path, size_t bufsize)
+openpath(const char *path, size_t bufsize, const dirh *in)
 {
 	char *host;
 	FILE *fp;
 	int typed = ishost(path), fd;
 
-	if ((fd = aheadtake(path)) >= 0 || (fd = keptopen(path)) != -2)
+	if ((fd = aheadtake(path)) >= 0 || (fd = keptopen(path, in)) != -2)
 		return fd < 0 ? nullptr : rdstream(fd, bufsize);
 	/* A path that is its own host path is tried first as it stands. */
 	if (typed &&
@@ -676,9 +781,9 @@ openpath(const char *path, size_t bufsize)
 }
 
 FILE *
-fopenrd(const char *path, rduse use)
+fopenrd(const char *path, rduse use, const dirh *in)
 {
-	return openpath(path, use == RDWALK ? WALKBUF : HEADBUF);
+	return openpath(path, use == RDWALK ? WALKBUF : HEADBUF, in);
 }
 
 FILE *

@@ -32,6 +32,8 @@ constexpr size_t OUTBUF = 4096;
 struct ffhost {
 	intptr_t handle; /* the C runtime's search */
 	int attrib;      /* FA_DIREC: subdirectories are found too */
+	HANDLE dir;      /* the directory of findsub, held while it is
+	                    searched; INVALID_HANDLE_VALUE for none */
 };
 
 void
@@ -39,9 +41,30 @@ ffclose(ffblk *ff)
 {
 	if (ff->ff_host != nullptr) {
 		::_findclose(ff->ff_host->handle);
+		if (ff->ff_host->dir != INVALID_HANDLE_VALUE)
+			::CloseHandle(ff->ff_host->dir);
 		free(ff->ff_host);
 		ff->ff_host = nullptr;
 	}
+}
+
+/* No directory is held past its search: names open by their paths. */
+dirh *
+dirtake(ffblk *ff)
+{
+	ffclose(ff);
+	return nullptr;
+}
+
+dirh *
+dirhold(dirh *d)
+{
+	return d;
+}
+
+void
+dirclose(dirh *)
+{
 }
 
 /* Whether the system opens something else under this name than the entry
@@ -158,16 +181,20 @@ runsearch(const char *path, __finddata64_t *fd)
 /* The search of findnext on the runtime's search h, which it takes
  * over, from its first entry fd on; nomem when memory ran out. */
 static int
-searchwith(intptr_t h, __finddata64_t *fd, ffblk *ff, int attrib, int nomem)
+searchwith(intptr_t h, __finddata64_t *fd, ffblk *ff, int attrib, int nomem,
+           HANDLE dir = INVALID_HANDLE_VALUE)
 {
 	int r;
 
 	if ((ff->ff_host = (ffhost *)malloc(sizeof *ff->ff_host)) == nullptr) {
 		::_findclose(h);
+		if (dir != INVALID_HANDLE_VALUE)
+			::CloseHandle(dir);
 		return nomem;
 	}
 	ff->ff_host->handle = h;
 	ff->ff_host->attrib = attrib;
+	ff->ff_host->dir = dir;
 	if ((r = take(ff, fd)) != 0)
 		ffclose(ff);
 	return r;
@@ -187,8 +214,8 @@ findfirst(const char *path, ffblk *ff, int attrib)
 
 /* The runtime is asked for "*" in the directory, a separator put behind
  * a path that ends in none and in no colon. */
-int
-findin(const char *dir, ffblk *ff, int attrib, dirid *id)
+static int
+searchin(const char *dir, ffblk *ff, int attrib, dirid *id, HANDLE held)
 {
 	__finddata64_t fd;
 	size_t n = strlen(dir);
@@ -196,13 +223,14 @@ findin(const char *dir, ffblk *ff, int attrib, dirid *id)
 	char *all;
 	intptr_t h;
 
-	ffclose(ff);
 	if (id != nullptr)
 		*id = {0, 0};
-	if ((attrib & ~FA_DIREC) != 0)
-		return NODIR;
-	if ((all = (char *)malloc(n + sep + 2)) == nullptr)
-		return READFAIL;
+	if ((attrib & ~FA_DIREC) != 0 ||
+	    (all = (char *)malloc(n + sep + 2)) == nullptr) {
+		if (held != INVALID_HANDLE_VALUE)
+			::CloseHandle(held);
+		return (attrib & ~FA_DIREC) != 0 ? NODIR : READFAIL;
+	}
 	memcpy(all, dir, n);
 	if (sep)
 		all[n] = '\\';
@@ -212,11 +240,62 @@ findin(const char *dir, ffblk *ff, int attrib, dirid *id)
 	/* Nothing that can be a directory is there; or there is one that
 	 * could not be opened. A search that could not start is no empty
 	 * directory. */
-	if (h == -1)
+	if (h == -1) {
+		if (held != INVALID_HANDLE_VALUE)
+			::CloseHandle(held);
 		return errno == ENOENT || errno == ENOTDIR || errno == EINVAL
 		           ? NODIR
 		           : READFAIL;
-	return searchwith(h, &fd, ff, attrib, READFAIL);
+	}
+	return searchwith(h, &fd, ff, attrib, READFAIL, held);
+}
+
+int
+findin(const char *dir, ffblk *ff, int attrib, dirid *id)
+{
+	ffclose(ff);
+	return searchin(dir, ff, attrib, id, INVALID_HANDLE_VALUE);
+}
+
+/* A subdirectory is opened first as an entry of its own, reparse points
+ * not followed: a junction or a link to a directory put in its place is
+ * no directory of the walk. The handle, which shares no deletion, is held
+ * while the directory is searched, so that nothing can rename or replace
+ * it meanwhile. */
+int
+findsub(const dirh *, const char *, const dirid *, const char *prefix,
+        ffblk *ff, int attrib, dirid *id)
+{
+	BY_HANDLE_FILE_INFORMATION bi;
+	HANDLE h;
+	DWORD err;
+
+	ffclose(ff);
+	if (id != nullptr)
+		*id = {0, 0};
+	h = ::CreateFileA(
+	    prefix, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+	    nullptr, OPEN_EXISTING,
+	    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+	if (h == INVALID_HANDLE_VALUE) {
+		err = ::GetLastError();
+		return err == ERROR_FILE_NOT_FOUND ||
+		               err == ERROR_PATH_NOT_FOUND ||
+		               err == ERROR_INVALID_NAME ||
+		               err == ERROR_DIRECTORY
+		           ? NODIR
+		           : READFAIL;
+	}
+	if (!::GetFileInformationByHandle(h, &bi)) {
+		::CloseHandle(h);
+		return READFAIL;
+	}
+	if (!(bi.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+	    (bi.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+		::CloseHandle(h);
+		return NODIR;
+	}
+	return searchin(prefix, ff, attrib, id, h);
 }
 
 int
@@ -238,7 +317,7 @@ findnext(ffblk *ff)
  * and frees it with the stream. A failed open leaves the runtime's errno,
  * ENOENT for a name that is not there. */
 FILE *
-fopenrd(const char *path, rduse use)
+fopenrd(const char *path, rduse use, const dirh *)
 {
 	FILE *fp = ::_fsopen(path, "rb", _SH_DENYWR);
 
@@ -249,7 +328,7 @@ fopenrd(const char *path, rduse use)
 
 /* Streams are opened at their turn only. */
 int
-willread(const char *, rduse)
+willread(const char *, rduse, const dirh *)
 {
 	return 0;
 }

@@ -32,11 +32,12 @@ void resolve(char *path);
 
 /* POSIX host, the directory of the latest search that read one, which
  * that search leaves open. keptopen: the file at a DOS path, opened for
- * reading without blocking relative to that directory where the path is
- * the search's prefix and a name of it: the handle, or -1 with errno; -2
- * where the path is not of that directory or the name is not there as
- * spelled, so that the caller opens the path. keptend: closes it. */
-int keptopen(const char *path);
+ * reading without blocking relative to that directory, or to in where in
+ * is not null, where the path is the search's prefix and a name of it:
+ * the handle, or -1 with errno; -2 where the path is not of that
+ * directory or the name is not there as spelled, so that the caller opens
+ * the path. keptend: closes it. */
+int keptopen(const char *path, const dirh *in = nullptr);
 void keptend();
 
 /* POSIX host, the look-ahead (ahead_posix.cpp) as the reading stream
@@ -49,6 +50,9 @@ void keptend();
  * measured: fewer bytes than n, the cache holding only the first ones,
  * start the look-ahead too. */
 int aheadtake(const char *path);
+/* POSIX host: the handles ran out; aheadshed closes files held ahead and
+ * holds fewer from then on: whether it closed any. */
+int aheadshed();
 int aheadprobe();
 long aheadread(int fd, char *buf, size_t n, int64_t pos);
 

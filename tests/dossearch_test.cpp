@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -413,6 +414,101 @@ TEST(Findin, FilesAndSubdirectories)
 	put_file(w.at("X.GIF"));
 	EXPECT_EQ(foundin("", 0), (std::vector<std::string>{end, "X.GIF"}));
 	EXPECT_EQ(foundin("C:", 0), (std::vector<std::string>{end, "X.GIF"}));
+}
+
+/* The directory d read with FA_DIREC and held: each subdirectory's name
+ * with the identity its entry gave. Its names open in it behind d as
+ * given, a separator at its end, as a walk gives it. */
+dos::dirh *
+readheld(const std::string &d, std::map<std::string, dos::dirid> *subs)
+{
+	dos::ffblk ff;
+	int r = dos::findin(d.c_str(), &ff, dos::FA_DIREC, nullptr);
+
+	for (; r == 0; r = dos::findnext(&ff))
+		if (ff.ff_attrib & dos::FA_DIREC)
+			(*subs)[ff.ff_name] = ff.ff_id;
+	return dos::dirtake(&ff);
+}
+
+/* What a findsub of name in parent gives, as foundin tells it. */
+std::vector<std::string>
+foundsub(const dos::dirh *parent, const std::string &name,
+         const dos::dirid &was, const std::string &prefix)
+{
+	std::vector<std::string> v;
+	dos::ffblk ff;
+	int r = dos::findsub(parent, name.c_str(), &was, prefix.c_str(), &ff,
+	                     dos::FA_DIREC, nullptr);
+
+	if (r != 0)
+		return {std::to_string(r)};
+	do
+		v.push_back(std::string(ff.ff_name) +
+		            (ff.ff_attrib & dos::FA_DIREC ? "/" : ""));
+	while ((r = dos::findnext(&ff)) == 0);
+	v.push_back(std::to_string(r));
+	std::sort(v.begin(), v.end());
+	return v;
+}
+
+/* findsub opens a subdirectory in the directory held, never through a
+ * link and only while it is the directory that was listed there: after
+ * the parent is renamed away it still finds its own subdirectories, and
+ * a subdirectory removed, made a link (to itself moved away too) or
+ * replaced by another directory gives NODIR. The files of a held
+ * directory open in it, whatever searches came since. */
+TEST(Findsub, OnlyTheDirectoryRead)
+{
+	TempDir t;
+	for (const char *n :
+	     {"P/A/IN.GIF", "P/B/IN.GIF", "P/C/IN.GIF", "P/D/IN.GIF",
+	      "P/E/IN.GIF", "P/F.GIF", "OTHER/X.GIF", "Q/P.GIF"})
+		put_file(t.at(n), text(n));
+	std::map<std::string, dos::dirid> subs;
+	dos::dirh *p = readheld(t.at("P") + "/", &subs);
+	ASSERT_NE(p, nullptr);
+	ASSERT_EQ(subs.size(), 5u);
+	EXPECT_NE(subs["A"].ino, 0u);
+	/* Another search, and the parent renamed and replaced. */
+	EXPECT_EQ(foundin(t.at("Q"), 0).size(), 2u);
+	fs::rename(t.at("P"), t.at("P.OLD"));
+	put_file(t.at("P/F.GIF"), text("new"));
+	const std::string pre = t.at("P") + "/";
+	fs::remove_all(t.at("P.OLD/B"));
+	fs::rename(t.at("P.OLD/C"), t.at("C.OUT"));
+	fs::create_directory_symlink(t.at("C.OUT"), t.at("P.OLD/C"));
+	fs::rename(t.at("P.OLD/D"), t.at("D.OLD"));
+	fs::rename(t.at("OTHER"), t.at("P.OLD/D"));
+	const std::string end = std::to_string(-1);
+	const std::vector<std::string> nodir = {std::to_string(dos::NODIR)};
+	EXPECT_EQ(foundsub(p, "A", subs["A"], pre + "A/"),
+	          (std::vector<std::string>{end, "IN.GIF"}));
+	EXPECT_EQ(foundsub(p, "B", subs["B"], pre + "B/"), nodir);
+	EXPECT_EQ(foundsub(p, "C", subs["C"], pre + "C/"), nodir);
+	EXPECT_EQ(foundsub(p, "D", subs["D"], pre + "D/"), nodir);
+	/* Without an identity to compare, any directory there. */
+	EXPECT_EQ(foundsub(p, "D", {0, 0}, pre + "D/"),
+	          (std::vector<std::string>{end, "X.GIF"}));
+	EXPECT_EQ(foundsub(p, "C", {0, 0}, pre + "C/"), nodir);
+	EXPECT_EQ(foundsub(p, "F.GIF", {0, 0}, pre + "F.GIF/"), nodir);
+	/* Its files by the prefix it was searched with. */
+	const std::string f = t.at("P") + "/F.GIF";
+	FILE *fp = dos::fopenrd(f.c_str(), dos::RDWALK, p);
+	ASSERT_NE(fp, nullptr);
+	EXPECT_EQ(contents(fp), "P/F.GIF");
+	fclose(fp);
+	fp = dos::fopenrd(f.c_str(), dos::RDWALK);
+	ASSERT_NE(fp, nullptr);
+	EXPECT_EQ(contents(fp), "new");
+	fclose(fp);
+	/* Two holds: the directory stays open until the last goes. */
+	EXPECT_EQ(dos::dirhold(p), p);
+	dos::dirclose(p);
+	EXPECT_EQ(foundsub(p, "E", subs["E"], pre + "E/"),
+	          (std::vector<std::string>{end, "IN.GIF"}));
+	dos::dirclose(p);
+	dos::aheadend();
 }
 
 } // namespace

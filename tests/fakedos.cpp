@@ -94,6 +94,33 @@ dos::findin(const char *dir, dos::ffblk *ff, int attrib, dos::dirid *id)
 	return give(ff);
 }
 
+/* A subdirectory is found as findin finds its path: no directory is
+ * held here. */
+int
+dos::findsub(const dos::dirh *, const char *, const dos::dirid *,
+             const char *prefix, dos::ffblk *ff, int attrib, dos::dirid *id)
+{
+	return findin(prefix, ff, attrib, id);
+}
+
+dos::dirh *
+dos::dirtake(dos::ffblk *ff)
+{
+	ffclose(ff);
+	return nullptr;
+}
+
+dos::dirh *
+dos::dirhold(dos::dirh *d)
+{
+	return d;
+}
+
+void
+dos::dirclose(dos::dirh *)
+{
+}
+
 int
 dos::findnext(dos::ffblk *ff)
 {

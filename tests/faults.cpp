@@ -32,6 +32,7 @@
  *                           then fail;
  *   TAVRO_FAULT_EIODIR=P:N  reading the directory P gives N entries, then
  *                           fails.
+ * (A directory opened with fdopendir counts as one of opendir.)
  * And a failure of the system when a directory or a file is opened or a
  * path looked up, E being EIO, EMFILE or EACCES:
  *   TAVRO_FAULT_DIRERR=P:E  every opendir of the directory P fails with E;
@@ -311,8 +312,10 @@ fopencookie(void *cookie, const char *mode, cookie_io_functions_t io)
 	    "fopencookie")(cookie, mode, io);
 }
 
-extern "C" DIR *
-opendir(const char *name)
+/* An opendir of name, or an fdopendir of the handle fd open on it: the
+ * faults of a directory opened. */
+static DIR *
+diropen(const char *name, int fd)
 {
 	const char *n = env("TAVRO_FAULT_DIRS");
 	const char *r = env("TAVRO_FAULT_READ");
@@ -326,7 +329,8 @@ opendir(const char *name)
 		errno = err;
 		return nullptr;
 	}
-	DIR *d = next<DIR *(*)(const char *)>("opendir")(name);
+	DIR *d = fd < 0 ? next<DIR *(*)(const char *)>("opendir")(name)
+	                : next<DIR *(*)(int)>("fdopendir")(fd);
 	long k;
 	if (d != nullptr && faulted("TAVRO_FAULT_EIODIR", name, &k)) {
 		eiodir = d;
@@ -335,6 +339,27 @@ opendir(const char *name)
 	if (d != nullptr && r != nullptr && dirs == atoi(r))
 		readdir_at = d;
 	return d;
+}
+
+extern "C" DIR *
+opendir(const char *name)
+{
+	return diropen(name, -1);
+}
+
+/* A directory opened by its name in another, as a tree walk opens its
+ * subdirectories: the faults see the path the handle is open on. */
+extern "C" DIR *
+fdopendir(int fd)
+{
+	char link[64], path[PATH_MAX];
+	ssize_t n;
+
+	snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+	if ((n = readlink(link, path, sizeof path - 1)) < 0)
+		n = 0;
+	path[n] = '\0';
+	return diropen(path, fd);
 }
 
 extern "C" int

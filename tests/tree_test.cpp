@@ -10,9 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "jsonlist.h"
@@ -157,6 +162,81 @@ class Tree : public testing::Test
 		EXPECT_EQ(o.out, out);
 		EXPECT_EQ(o.err, "");
 		EXPECT_EQ(o.status, status);
+	}
+	/* The built program run on args in the fixture's directory, its
+	 * standard output a pipe that nobody reads until it is full, so
+	 * that the walk is held in the middle of its listing, as behind a
+	 * consumer that takes its time; change runs then, before the pipe
+	 * is drained. *held tells whether the program was still running,
+	 * blocked on its output, when change ran. */
+	Outcome heldrun(const Args &args, const std::function<void()> &change,
+	                bool *held)
+	{
+		TempDir cap;
+		const std::string errf = cap.at("stderr");
+		std::vector<char *> argv;
+		argv.push_back(const_cast<char *>(TAVRO_BIN));
+		for (const std::string &a : args)
+			argv.push_back(const_cast<char *>(a.c_str()));
+		argv.push_back(nullptr);
+		int fds[2];
+		if (pipe(fds) != 0)
+			abort();
+		const int size = fcntl(fds[0], F_GETPIPE_SZ);
+		fflush(nullptr);
+		pid_t pid = fork();
+		if (pid < 0)
+			abort();
+		if (pid == 0) {
+			int err = open(errf.c_str(),
+			               O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			if (err < 0 || dup2(fds[1], 1) < 0 ||
+			    dup2(err, 2) < 0 || chdir(t.path.c_str()) != 0)
+				_exit(126);
+			close(fds[0]);
+			signal(SIGPIPE, SIG_DFL);
+			alarm(120);
+			execv(argv[0], argv.data());
+			_exit(127);
+		}
+		close(fds[1]);
+		/* Full: what is left is less than one buffer of the
+		 * program's, so its next write waits for the reader. */
+		int avail = 0, st = 0;
+		*held = false;
+		for (;;) {
+			if (waitpid(pid, &st, WNOHANG) == pid)
+				break;
+			if (ioctl(fds[0], FIONREAD, &avail) == 0 &&
+			    avail + 4096 > size) {
+				*held = true;
+				break;
+			}
+			usleep(1000);
+		}
+		change();
+		Outcome o;
+		char buf[65536];
+		ssize_t n;
+		while ((n = read(fds[0], buf, sizeof buf)) > 0)
+			o.out.append(buf, (size_t)n);
+		close(fds[0]);
+		if (*held)
+			while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
+				;
+		std::ifstream in(errf);
+		o.err.assign(std::istreambuf_iterator<char>(in), {});
+		o.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+		return o;
+	}
+	/* The names of the subdirectories of host, in its own order. */
+	std::vector<std::string> subdirs(const std::string &host)
+	{
+		std::vector<std::string> v;
+		for (const auto &e : fs::directory_iterator(host))
+			if (e.is_directory() && !e.is_symlink())
+				v.push_back(e.path().filename().string());
+		return v;
 	}
 };
 
@@ -390,6 +470,212 @@ TEST_F(Tree, LinksAreNotFollowed)
 	expect(o, lines(abs));
 }
 
+/* A subdirectory is opened in the directory it was read in, never
+ * through a link, and only while it is the directory read there: one
+ * made a link to a directory outside the tree (another, or itself moved
+ * out), or replaced by another directory, while the walk is held listing
+ * the one before it, is a directory that could not be opened (its BAD
+ * TARGET line in its place, status 2), and nothing outside the tree is
+ * listed. */
+TEST_F(Tree, SubdirectoryReplacedWhileTheWalkIsHeld)
+{
+	if (wrapped())
+		GTEST_SKIP() << "a POSIX pipe and symbolic links";
+	const std::string a = "         13    8 x    8 @   2 ";
+	for (const std::string how : {"link", "itself linked", "directory"}) {
+		SCOPED_TRACE(how);
+		for (const char *d : {"T", "OUT", "OLD"})
+			fs::remove_all(t.at(d));
+		dir("T/S1");
+		dir("T/S2");
+		const std::vector<std::string> order = subdirs(t.at("T"));
+		ASSERT_EQ(order.size(), 2u);
+		const std::string first = order[0], second = order[1];
+		for (int i = 0; i < 3000; i++)
+			put("T/" + first + "/F" + std::to_string(i) + ".GIF");
+		put("T/" + second + "/IN.GIF");
+		put("OUT/OUTSIDE.GIF", gifgen::header(99, 77, 0));
+		std::vector<std::string> want = walked("T", "T/");
+		ASSERT_EQ(want.size(), 3001u);
+		want.pop_back();
+		std::string out;
+		for (const std::string &p : want)
+			out += a + p + "\n";
+		out += "BAD TARGET T/" + second + "\n";
+		bool held;
+		Outcome o = heldrun(
+		    {"-r", "T"},
+		    [&] {
+			    fs::rename(t.at("T/" + second), t.at("OLD"));
+			    if (how == "link")
+				    fs::create_directory_symlink(
+				        t.at("OUT"), t.at("T/" + second));
+			    else if (how == "itself linked")
+				    fs::create_directory_symlink(
+				        t.at("OLD"), t.at("T/" + second));
+			    else
+				    fs::rename(t.at("OUT"),
+				               t.at("T/" + second));
+		    },
+		    &held);
+		ASSERT_TRUE(held) << "the walk ended before it was held";
+		EXPECT_EQ(o.out.find("OUTSIDE"), std::string::npos);
+		EXPECT_EQ(o.out.find("IN.GIF"), std::string::npos);
+		expect(o, out, 2);
+	}
+}
+
+/* Every file of a list opens in the directory that was read, the last
+ * one too, which the walk opens once it has read the next directory
+ * ahead: a tree renamed away and replaced by another under its name while
+ * the walk is held in the middle of the top's files gives its own files,
+ * all of them, and its own subdirectory, as a flat listing gives its
+ * own. */
+TEST_F(Tree, TreeReplacedWhileItsFilesAreListed)
+{
+	if (wrapped())
+		GTEST_SKIP() << "a POSIX pipe";
+	for (int i = 0; i < 3000; i++)
+		put("t/F" + std::to_string(i) + ".GIF");
+	put("t/sub/IN.GIF");
+	const std::vector<std::string> files = walked("t", "t/");
+	ASSERT_EQ(files.size(), 3001u);
+	/* The other tree holds the last file's name and the subdirectory,
+	 * each of another screen. */
+	put("other/" + files[2999].substr(2), gifgen::header(99, 77, 0));
+	put("other/sub/IN.GIF", gifgen::header(99, 77, 0));
+	const std::string a = "         13    8 x    8 @   2 ";
+	std::string tree, flat;
+	for (size_t k = 0; k < files.size(); k++) {
+		tree += a + files[k] + "\n";
+		if (k < 3000)
+			flat += a + files[k] + "\n";
+	}
+	const struct {
+		Args args;
+		const std::string &out;
+	} cases[] = {{{"-r", "t"}, tree}, {{"t"}, flat}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		bool held;
+		Outcome o = heldrun(
+		    c.args,
+		    [&] {
+			    fs::rename(t.at("t"), t.at("t.old"));
+			    fs::rename(t.at("other"), t.at("t"));
+		    },
+		    &held);
+		ASSERT_TRUE(held) << "the walk ended before it was held";
+		fs::rename(t.at("t"), t.at("other"));
+		fs::rename(t.at("t.old"), t.at("t"));
+		expect(o, c.out);
+	}
+}
+
+/* Under -r a plain name is that name, as without -r: in a directory the
+ * user may not search, a name is a target that names nothing (status 1
+ * under -t, no read error), whether a file of that name is there or not;
+ * the directory itself, which is there, is one that cannot be read. */
+TEST_F(Tree, PlainNameInADirectoryThatCannotBeSearched)
+{
+	if (wrapped())
+		GTEST_SKIP() << "POSIX permissions";
+	put("closed/A.GIF");
+	put("closed/S/B.GIF");
+	Unprivileged u(TAVRO_BIN);
+	if (u.prog.empty())
+		GTEST_SKIP() << "the program cannot run unprivileged here";
+	ASSERT_EQ(chmod(t.path.c_str(), 0755), 0);
+	ASSERT_EQ(chmod(t.at("closed").c_str(), 0), 0);
+	auto rec = [](const char *target, bool rf) {
+		return std::string("{\"target\":\"") + target +
+		       "\",\"error\":\"BAD TARGET\",\"read_error\":" +
+		       (rf ? "true" : "false") + "}\n";
+	};
+	const struct {
+		Args args;
+		std::string out;
+		int status;
+	} cases[] = {
+	    {{"-j", "-t", "closed/A.GIF"}, rec("closed/A.GIF", false), 1},
+	    {{"-j", "-t", "-r", "closed/A.GIF"}, rec("closed/A.GIF", false), 1},
+	    {{"-j", "-t", "-r", "closed/NONE.GIF"},
+	     rec("closed/NONE.GIF", false),
+	     1},
+	    {{"-j", "-t", "-r", "closed/S"}, rec("closed/S", false), 1},
+	    {{"-t", "-r", "closed\\A.GIF"}, "BAD TARGET closed\\A.GIF\n", 1},
+	    {{"-r", "closed/A.GIF"}, "BAD TARGET closed/A.GIF\n", 0},
+	    {{"-j", "-t", "-r", "closed"}, rec("closed", true), 2},
+	};
+	std::vector<Outcome> got;
+	for (const auto &c : cases)
+		got.push_back(run_in(t.path, u.prog, c.args, TO_FILE, true));
+	chmod(t.at("closed").c_str(), 0755);
+	for (size_t k = 0; k < got.size(); k++) {
+		SCOPED_TRACE(testing::PrintToString(cases[k].args));
+		expect(got[k], cases[k].out, cases[k].status);
+	}
+}
+
+/* What a target named by its name is ends with it: under -t a file that
+ * is no GIF fails the run only where it is named, never in a tree walked
+ * behind a named file. */
+TEST_F(Tree, NamedFileEndsWithItsTarget)
+{
+	Bytes whole = gifgen::header(8, 8, 0);
+	whole.push_back(';');
+	put("A.GIF", whole);
+	put("N.TXT", text("not a picture"));
+	put("T/NOTES.TXT", text("notes"));
+	put("T/B.GIF", whole);
+	put("T/S/C.GIF", whole);
+	ASSERT_EQ(run({"-t", "A.GIF"}).status, 0);
+	const std::string a = "         14    8 x    8 @   2 ";
+	const std::string tree = a + w("T|B.GIF\n") + a + w("T|S|C.GIF\n");
+	const struct {
+		Args args;
+		std::string out;
+		int status;
+	} cases[] = {
+	    {{"-r", "-t", "A.GIF", "T"}, a + "A.GIF\n" + tree, 0},
+	    {{"-r", "-t", "T", "A.GIF", "T"}, tree + a + "A.GIF\n" + tree, 0},
+	    {{"-r", "-t", "-f", "N.TXT", "T"}, "N.TXT\n", 1},
+	    {{"-r", "-t", "-f", "A.GIF", "T", "N.TXT", "T"}, "N.TXT\n", 1},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		expect(run(c.args), c.out, c.status);
+	}
+}
+
+/* Without a target, a current directory that the system cannot open or
+ * read is a directory that could not be read, as a target's: its BAD
+ * TARGET line and status 2, never taken for a directory that is not
+ * there. */
+TEST_F(Tree, CurrentDirectoryThatCannotBeRead)
+{
+	if (wrapped())
+		GTEST_SKIP() << "the fault library is the POSIX host's";
+	put("T/A.GIF");
+	put("T/S/B.GIF");
+	for (const std::string &fault :
+	     {"TAVRO_FAULT_DIRERR=" + t.at("T") + ":EIO",
+	      "TAVRO_FAULT_DIRERR=" + t.at("T") + ":EMFILE",
+	      "TAVRO_FAULT_EIODIR=" + t.at("T") + ":0",
+	      "TAVRO_FAULT_EIODIR=" + t.at("T") + ":1"}) {
+		SCOPED_TRACE(fault);
+		const Args env = {"LD_PRELOAD=" FAULTS_LIB,
+		                  "ASAN_OPTIONS=verify_asan_link_order=0",
+		                  fault};
+		expect(run({"-r"}, "T", env), "BAD TARGET .\n", 2);
+		expect(run({"-r", "-f"}, "T", env), "", 2);
+		expect(run({"-r", "-j", "-t"}, "T", env),
+		       "{\"target\":\".\",\"error\":\"BAD TARGET\","
+		       "\"read_error\":true}\n",
+		       2);
+	}
+}
+
 /* A subdirectory that cannot be read gets the message of a directory
  * that cannot be read, in its place in the walk, none of its files or
  * subdirectories listed, and the status 2; the walk goes on. */
@@ -520,6 +806,78 @@ TEST_F(Tree, LookAheadAcrossDirectories)
 	};
 	EXPECT_LT(at(v[2]), at(v[0]));
 	EXPECT_LT(at(v[11]), at(v[0]));
+}
+
+/* The look-ahead's cursor across the steps read ahead: over a tree of
+ * more directories than the walk reads ahead, some of a file, some of
+ * more files than the look-ahead holds, each file is opened once, by
+ * its hint or at its turn, never again once it was opened ahead or
+ * listed; and the output is what the program prints without it. */
+TEST_F(Tree, LookAheadOpensEachFileOnce)
+{
+	if (wrapped())
+		GTEST_SKIP() << "the look-ahead is the POSIX host's";
+	if (access(STRACE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	for (int d = 0; d < 150; d++) {
+		const int n = d % 7 == 3 ? 40 : d % 3 == 0 ? 1 : 2;
+		for (int f = 0; f < n; f++)
+			put("T/D" + std::to_string(d) + "/F" +
+			    std::to_string(f) + ".GIF");
+	}
+	const std::vector<std::string> v = walked("T", "T/");
+	const std::string top = fs::canonical(t.path).string() + "/";
+	for (const Args &a : {Args{"-r", "-s", "T"}, Args{"-r", "-l", "T"}}) {
+		SCOPED_TRACE(testing::PrintToString(a));
+		TempDir logs;
+		const std::string log = logs.at("trace");
+		Args traced = {"-qq", "-y", "-e",           "trace=openat",
+		               "-o",  log,  TAVRO_AHEAD_BIN};
+		traced.insert(traced.end(), a.begin(), a.end());
+		Outcome o = run_in(t.path, STRACE_BIN, traced, TO_FILE, false,
+		                   {"ASAN_OPTIONS=detect_leaks=0"});
+		if (o.status != 0)
+			GTEST_SKIP() << "strace cannot trace here: " << o.err;
+		expect(o, run(a).out);
+		std::map<std::string, int> opens;
+		std::ifstream in(log);
+		std::string l;
+		while (std::getline(in, l)) {
+			size_t at = l.rfind("<" + top);
+			if (l.rfind("openat(", 0) == 0 &&
+			    at != std::string::npos && l.back() == '>')
+				opens[l.substr(at + 1 + top.size(),
+				               l.size() - at - 2 -
+				                   top.size())]++;
+		}
+		size_t once = 0;
+		for (const std::string &p : v) {
+			EXPECT_EQ(opens[p], 1) << p;
+			once += opens[p] == 1;
+		}
+		EXPECT_EQ(once, v.size());
+	}
+}
+
+/* The directories the walk holds open for their files take handles
+ * beside the look-ahead's: under a low limit the look-ahead gives way,
+ * so that no directory fails to open for want of a handle, and the
+ * output is what the program prints without it. */
+TEST_F(Tree, LookAheadWithFewHandles)
+{
+	if (wrapped())
+		GTEST_SKIP() << "the look-ahead is the POSIX host's";
+	for (int d = 0; d < 200; d++)
+		put("T/D" + std::to_string(d) + "/F.GIF");
+	const Outcome plain = run({"-r", "-l", "T"});
+	ASSERT_EQ(plain.status, 0);
+	for (const char *limit : {"24", "32", "48", "64"}) {
+		SCOPED_TRACE(limit);
+		const std::string sh = std::string("ulimit -n ") + limit +
+		                       " && exec \"$0\" -r -l T";
+		expect(run_in(t.path, "/bin/sh", {"-c", sh, TAVRO_AHEAD_BIN}),
+		       plain.out);
+	}
 }
 
 /* The walk holds the subdirectories still to walk at each level and one
