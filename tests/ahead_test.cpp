@@ -526,9 +526,12 @@ TEST_F(Ahead, WholeOnlyOnceTheHeaderPassed)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
 		bool ok;
-		auto a =
-		    traceasks([&](const Args &x) { return run(STRACE_BIN, x); },
-		              c.args, &ok);
+		auto a = traceasks(
+		    [&](const Args &x) {
+			    return run(STRACE_BIN, x, "",
+			               {"ASAN_OPTIONS=detect_leaks=0"});
+		    },
+		    c.args, &ok);
 		if (!ok)
 			GTEST_SKIP() << "strace cannot trace here";
 		size_t pages = 0;
@@ -585,8 +588,12 @@ TEST_F(Ahead, WalksAskedWithinTheBound)
 		ASSERT_EQ(truncate(path.c_str(), f.second), 0);
 	}
 	bool ok;
-	auto a = traceasks([&](const Args &x) { return run(STRACE_BIN, x); },
-	                   {"-l", "B"}, &ok);
+	auto a = traceasks(
+	    [&](const Args &x) {
+		    return run(STRACE_BIN, x, "",
+		               {"ASAN_OPTIONS=detect_leaks=0"});
+	    },
+	    {"-l", "B"}, &ok);
 	if (!ok)
 		GTEST_SKIP() << "strace cannot trace here";
 	size_t pages = 0;
