@@ -34,16 +34,27 @@ extern int16_t glowi;  /* width threshold of the last -w */
 extern int16_t glohi;  /* height threshold of the last -h */
 extern FILE *fnout;    /* where each summary line's path goes; standard
                           output unless -f redirected it */
+extern const char *namesfrom; /* the list file of --files0-from ("-":
+                                 standard input), in argv; null without */
 
 /* The option pass over argv[1] to argv[argc - 1]: sets the globals,
- * redirects for -f, and ends the run on a bad option (usage, status 3) or
- * a failed redirection (status 5); --help and --version end it with 0.
- * Returns whether a target was given. */
+ * redirects for -f, and ends the run on a bad option (the usage screen,
+ * and on standard error a line naming the option and why, status 3) or a
+ * failed redirection (status 5); --help and --version end it with 0.
+ * --files0-from together with a target is a bad option. Returns whether a
+ * target or --files0-from was given. */
 int optpass(int argc, char **argv);
 
 /* Whether argv[i] of the command line that optpass read is a target: an
  * argument that does not begin with '-', or any argument behind "--". */
 int istarget(char **argv, int i);
+
+/* Lists every name of the list file of --files0-from ("-": standard
+ * input), read one at a time as it is needed: each name is a target taken
+ * as it stands, with no wildcards, as listname takes it. A list that
+ * cannot be opened or read to its end has its line on standard error
+ * and sets the status 2. */
+void listnames(const char *file);
 
 /* The current directory could not be expanded: its message, status 3. */
 [[noreturn]] void nocurdir();

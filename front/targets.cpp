@@ -15,6 +15,9 @@
 /* Set while the file being reported is the one its target names. */
 int namedfile;
 
+/* Set while the target is a name of a list, taken as it stands. */
+static int literal;
+
 static void
 separator()
 {
@@ -119,13 +122,17 @@ listflat(const char *target)
 	char **list;
 	int rf;
 
-	if ((list = scand(target, &rf)) == nullptr) {
+	list = literal ? scanlit(target, &rf) : scand(target, &rf);
+	if (list == nullptr) {
 		/* What the search left open goes, as at the end of a list. */
 		dos::aheadend();
 		badtarget(target, rf);
 		return;
 	}
-	namedfile = isnamed(target, list);
+	/* A name as it stands is its file's path but for the case. */
+	namedfile = literal ? list[0] != nullptr && list[1] == nullptr &&
+	                          strlen(list[0]) == strlen(target)
+	                    : isnamed(target, list);
 	listall(list);
 	namedfile = 0;
 }
@@ -137,6 +144,14 @@ listtarget(const char *target)
 		listtree(target, 0);
 	else
 		listflat(target);
+}
+
+void
+listname(const char *name)
+{
+	literal = 1;
+	listtarget(name);
+	literal = 0;
 }
 
 /* One step of a tree walk, read and not yet listed: a directory's list,
@@ -236,7 +251,8 @@ listtree(const char *target, int current)
 	size_t k;
 	int r;
 
-	if ((r = treeopen(target, &w.t)) == TREE_PLAIN && !current) {
+	r = literal ? treeopenlit(target, &w.t) : treeopen(target, &w.t);
+	if (r == TREE_PLAIN && !current) {
 		listflat(target);
 		return;
 	}

@@ -383,8 +383,10 @@ findin(const char *dir, ffblk *ff, int attrib, dirid *id)
 	return searchdir(d, ff, attrib, READFAIL, dir, strlen(dir));
 }
 
-int
-findfirst(const char *path, ffblk *ff, int attrib)
+/* findfirst, and with literal set findlit: '*' and '?' are then
+ * characters of a name wherever they stand. */
+static int
+firstof(const char *path, ffblk *ff, int attrib, int literal)
 {
 	char *host, *slash, *last;
 	const char *dir;
@@ -396,9 +398,10 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		return -1;
 	slash = strrchr(host, '/');
 	last = slash == nullptr ? host : slash + 1;
-	if (*last == '\0' || haswild(host, slash == nullptr ? host : slash))
+	if (*last == '\0' ||
+	    (!literal && haswild(host, slash == nullptr ? host : slash)))
 		goto done;
-	plain = !haswild(last, last + strlen(last));
+	plain = literal || !haswild(last, last + strlen(last));
 	if (plain && (r = findtyped(host, last, ff)) <= 0)
 		goto done;
 	absent = plain;
@@ -430,6 +433,18 @@ findfirst(const char *path, ffblk *ff, int attrib)
 done:
 	free(host);
 	return r;
+}
+
+int
+findfirst(const char *path, ffblk *ff, int attrib)
+{
+	return firstof(path, ff, attrib, 0);
+}
+
+int
+findlit(const char *path, ffblk *ff)
+{
+	return firstof(path, ff, 0, 1);
 }
 
 static int
@@ -662,6 +677,36 @@ FILE *
 fopenrd(const char *path, rduse use)
 {
 	return openpath(path, use == RDWALK ? WALKBUF : HEADBUF);
+}
+
+/* The list is read as any file of the host is, blocking: a pipe or a
+ * FIFO waits for its writer. */
+FILE *
+openlist(const char *path)
+{
+	char *host;
+	FILE *fp;
+
+	if (strcmp(path, "-") == 0)
+		return stdin;
+	if (ishost(path) && ((fp = ::fopen(path, "rb")) != nullptr ||
+	                     errno != ENOENT))
+		return fp;
+	if ((host = hostpath(path)) == nullptr)
+		return nullptr;
+	if ((fp = ::fopen(host, "rb")) == nullptr && errno == ENOENT) {
+		resolve(host);
+		fp = ::fopen(host, "rb");
+	}
+	free(host);
+	return fp;
+}
+
+void
+closelist(FILE *fp)
+{
+	if (fp != stdin)
+		fclose(fp);
 }
 
 FILE *
