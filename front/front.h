@@ -28,12 +28,12 @@ constexpr uint16_t JSONFLAG = 0x2000; /* JSON Lines instead of the listing */
 constexpr uint16_t TREEFLAG = 0x4000; /* walk the tree below a target */
 
 /* The state the front end shares, written by the option pass only. */
-extern uint16_t flags; /* option and selection bits */
-extern int16_t glocol; /* color threshold of the last -c */
-extern int16_t glowi;  /* width threshold of the last -w */
-extern int16_t glohi;  /* height threshold of the last -h */
-extern FILE *fnout;    /* where each summary line's path goes; standard
-                          output unless -f redirected it */
+extern uint16_t flags;        /* option and selection bits */
+extern int16_t glocol;        /* color threshold of the last -c */
+extern int16_t glowi;         /* width threshold of the last -w */
+extern int16_t glohi;         /* height threshold of the last -h */
+extern FILE *fnout;           /* where each summary line's path goes; standard
+                                 output unless -f redirected it */
 extern const char *namesfrom; /* the list file of --files0-from ("-":
                                  standard input), in argv; null without */
 

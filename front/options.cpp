@@ -143,7 +143,8 @@ errline(const char *arg, const char *why)
 		fputs("unknown option '", stderr);
 	/* What was typed, on one line: a control byte shows as '?'. */
 	for (s = arg; *s != '\0'; s++)
-		fputc((unsigned char)*s < 0x20 || *s == 0x7F ? '?' : *s, stderr);
+		fputc((unsigned char)*s < 0x20 || *s == 0x7F ? '?' : *s,
+		      stderr);
 	if (why == nullptr)
 		fputs("'\n", stderr);
 	else
@@ -189,6 +190,17 @@ atol32(const char *s)
 	return (int32_t)(neg ? 0u - v : v);
 }
 
+/* Whether s begins with a number as atol32 reads one. */
+static int
+isnumber(const char *s)
+{
+	while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+		s++;
+	if (*s == '+' || *s == '-')
+		s++;
+	return *s >= '0' && *s <= '9';
+}
+
 /* One -c, -w or -h option: relation letter, then the number, whose low 16
  * bits are the threshold. */
 static void
@@ -207,11 +219,14 @@ selopt(const char *arg, int16_t *glo, uint16_t gt, uint16_t lt, uint16_t eq)
 	*glo = (int16_t)(uint16_t)((uint32_t)atol32(num) & 0xFFFFu);
 	if (*glo <= 0) {
 		/* "-c 16" gives -c no number: say where it goes. */
-		if (strpbrk(num, "0123456789") == nullptr)
+		if (*num == '\0')
 			usage(arg, "a number must follow with no blank "
 			           "between");
-		usage(arg, atol32(num) > 0 ? "a number from 1 to 32767 is needed"
-		                           : "a number above 0 is needed");
+		if (!isnumber(num))
+			usage(arg, "what follows is not a number");
+		usage(arg, atol32(num) > 0
+		               ? "a number from 1 to 32767 is needed"
+		               : "a number above 0 is needed");
 	}
 	flags |= bit;
 }

@@ -689,8 +689,8 @@ openlist(const char *path)
 
 	if (strcmp(path, "-") == 0)
 		return stdin;
-	if (ishost(path) && ((fp = ::fopen(path, "rb")) != nullptr ||
-	                     errno != ENOENT))
+	if (ishost(path) &&
+	    ((fp = ::fopen(path, "rb")) != nullptr || errno != ENOENT))
 		return fp;
 	if ((host = hostpath(path)) == nullptr)
 		return nullptr;
