@@ -75,6 +75,23 @@ TEST_F(Tavro, UsageAfterRedirectionIsDiscarded)
 	           "", TO_PIPE);
 }
 
+/* With standard error closed, -f's list may take its handle: the line
+ * of a bad option never lands in the list. */
+TEST_F(Tavro, BadOptionLineNeverInTheList)
+{
+	SKIP_WRAPPED("a closed standard error through a POSIX shell");
+	put("A.GIF", header(320, 200, 0xB3));
+	for (const char *opts : {"-f -x", "-f -c0 A.GIF", "-f -j"}) {
+		SCOPED_TRACE(opts);
+		Outcome o = run_in(t.path, "/bin/sh",
+		                   {"-c", "exec '" + program(built) + "' " +
+		                              std::string(opts) + " 2>&-"},
+		                   TO_PIPE);
+		EXPECT_EQ(o.out, "");
+		EXPECT_EQ(o.status, 3);
+	}
+}
+
 /* The GNU conventions: --help is the usage screen on standard output
  * with status 0, --version one line with status 0, and "--" ends the
  * options, so that every argument behind it is a target. Every other
