@@ -327,8 +327,42 @@ plainpass(const search *s, int *r)
 	return list;
 }
 
+/* The one ordinary file that name names as it stands (findlit): a new
+ * list of its path, the name's directory part as typed followed by the
+ * name as the directory holds it. Null when nothing is found (*r -1),
+ * the directory could not be read (*r dos::READFAIL) or memory ran out
+ * (*r 0). */
+static char **
+onefile(const char *name, int *r)
+{
+	dos::ffblk ff;
+	char **list;
+	size_t k = strlen(name), m;
+
+	if ((*r = dos::findlit(name, &ff)) != 0)
+		return nullptr;
+	while (k > 0 && name[k - 1] != '/' && name[k - 1] != '\\')
+		k--;
+	if (k == 0 && dos::upper(name[0]) >= 'A' && dos::upper(name[0]) <= 'Z' &&
+	    name[1] == ':')
+		k = 2;
+	if ((list = (char **)calloc(2, sizeof *list)) == nullptr)
+		return nullptr;
+	if (ff.ff_name[0] == '.')
+		return list;
+	m = strlen(ff.ff_name);
+	if ((list[0] = (char *)malloc(k + m + 1)) == nullptr) {
+		free(list);
+		return nullptr;
+	}
+	memcpy(list[0], name, k);
+	memcpy(list[0] + k, ff.ff_name, m + 1);
+	return list;
+}
+
 /* A plain name is looked for first, and found costs its one search: no
- * probe, no directory read. Only what it does not find is probed as a
+ * probe, no directory read; one without wildcards or blanks in front, and
+ * with no drive alone, is searched as it stands, with nothing split. Only what it does not find is probed as a
  * directory. A search with wildcards reads its directory once, the list
  * growing as names come. Counts are size_t, so a directory of any size
  * lists whole. A directory that cannot be read to its end lists nothing:
@@ -339,15 +373,21 @@ scand(const char *target, int *readfail)
 	search s = {};
 	char **list = nullptr, *src;
 	size_t n = strlen(target);
-	int r = -1;
+	int r = -1, typed = 0;
 
+	if (n > 0 && target[0] != ' ' && target[n - 1] != ':' &&
+	    strpbrk(target, "*?") == nullptr) {
+		typed = 1;
+		if ((list = onefile(target, &r)) != nullptr || r != -1)
+			goto done;
+	}
 	if (n > 0 && target[n - 1] == ':') {
 		if ((src = dupcat(target, ALLNAMES)) == nullptr)
 			goto done;
 		r = setsearch(src, &s);
 		free(src);
 	} else if ((r = setsearch(target, &s)) == 0) {
-		if (s.plain &&
+		if (s.plain && !typed &&
 		    ((list = plainpass(&s, &r)) != nullptr || r != -1))
 			goto done;
 		r = dirsearch(target, &s);
@@ -385,27 +425,8 @@ scanlit(const char *name, int *readfail)
 
 	if (k == 0)
 		goto done;
-	if ((r = dos::findlit(name, &ff)) == 0) {
-		/* The name's directory part as typed, then the name as the
-		 * directory holds it. */
-		while (k > 0 && name[k - 1] != '/' && name[k - 1] != '\\')
-			k--;
-		if (k == 0 && dos::upper(name[0]) >= 'A' &&
-		    dos::upper(name[0]) <= 'Z' && name[1] == ':')
-			k = 2;
-		if ((prefix = (char *)malloc(k + 1)) == nullptr ||
-		    (list = (char **)calloc(2, sizeof *list)) == nullptr)
-			goto done;
-		memcpy(prefix, name, k);
-		prefix[k] = '\0';
-		if (ff.ff_name[0] != '.' &&
-		    (list[0] = dupcat(prefix, ff.ff_name)) == nullptr) {
-			free(list);
-			list = nullptr;
-		}
-		goto done;
-	}
-	if (r == dos::READFAIL || (prefix = litprefix(name)) == nullptr)
+	if ((list = onefile(name, &r)) != nullptr || r != -1 ||
+	    (prefix = litprefix(name)) == nullptr)
 		goto done;
 	r = dos::findin(prefix, &ff, 0, nullptr);
 	if (r == dos::NODIR)

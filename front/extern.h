@@ -42,11 +42,6 @@ extern int namedfile;
 /* Opens one file, reports it and closes it. */
 void gols(const char *path);
 
-/* Lists one name of a list as a target on the command line is listed,
- * but as it stands: '*' and '?' in it are characters of the name. An
- * empty name names nothing. */
-void listname(const char *name);
-
 /* options.cpp: the line of a bad option or a list file. */
 
 /* One line on standard error: "tavro: ", then arg as typed and ": why",

@@ -36,8 +36,9 @@ listnames(const char *file)
 		if (c == EOF && (n == 0 || ferror(fp)))
 			break;
 		name[n] = '\0';
-		listname(name);
+		queuetarget(name, 1);
 	} while (c != EOF);
+	flushtargets();
 	if (ferror(fp)) {
 		errline(file, "cannot read the list of names to its end");
 		readfail = 1;

@@ -51,7 +51,7 @@ int istarget(char **argv, int i);
 
 /* Lists every name of the list file of --files0-from ("-": standard
  * input), read one at a time as it is needed: each name is a target taken
- * as it stands, with no wildcards, as listname takes it. A list that
+ * as it stands, with no wildcards, as queuetarget takes it. A list that
  * cannot be opened or read to its end has its line on standard error
  * and sets the status 2. */
 void listnames(const char *file);
@@ -63,6 +63,14 @@ void listnames(const char *file);
  * cannot be expanded gets its BAD TARGET line. Frees the list. Under -r a
  * directory or wildcard target is walked with listtree. */
 void listtarget(const char *target);
+
+/* Lists a target as listtarget does, with lit set as it stands: '*' and
+ * '?' in it are characters of the name, no blank is skipped, and an empty
+ * name names nothing. Without -r the target may be expanded ahead of its
+ * listing, while the look-ahead takes the names of its files, and listed
+ * with later ones: flushtargets lists what is left. */
+void queuetarget(const char *target, int lit);
+void flushtargets();
 
 /* Walks the tree below target and reports the files of each directory,
  * a directory that cannot be read getting its BAD TARGET line; a target

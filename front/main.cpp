@@ -22,7 +22,8 @@ main(int argc, char **argv)
 	}
 	for (i = 1; i < argc; i++)
 		if (istarget(argv, i))
-			listtarget(argv[i]);
+			queuetarget(argv[i], 0);
+	flushtargets();
 	if (namesfrom != nullptr)
 		listnames(namesfrom);
 	finish(0);
