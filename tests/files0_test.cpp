@@ -178,6 +178,62 @@ TEST_F(Files0, WhereTheListComesFrom)
 	expect({"--files0-from=NOPE", "--files0-from=L"}, want);
 }
 
+/* On a cold disk the files of targets named one by one, on the command
+ * line or in a list, are opened ahead across the targets as within a
+ * directory: the second file is opened before the first is closed; the
+ * output is what the program prints without it. */
+TEST_F(Files0, LookAheadAcrossNames)
+{
+	SKIP_WRAPPED("the look-ahead is the POSIX host's");
+	if (access(STRACE_BIN, X_OK) != 0)
+		GTEST_SKIP() << "strace is not installed";
+	Args names;
+	for (char k = '0'; k < '8'; k++) {
+		names.push_back(std::string("F") + k + ".GIF");
+		put(names.back(), header(8, 8, 0));
+	}
+	names.insert(names.begin() + 4, "NONE.GIF");
+	list("L", names);
+	Args tl = {"-t", "-l"};
+	tl.insert(tl.end(), names.begin(), names.end());
+	for (const Args &a : {names, tl, Args{"--files0-from=L"},
+	                      Args{"-l", "-t", "--files0-from=L"}}) {
+		SCOPED_TRACE(testing::PrintToString(a));
+		Outcome plain = run(a);
+		Outcome ahead = run_in(t.path, TAVRO_AHEAD_BIN, a);
+		EXPECT_EQ(ahead.out, plain.out);
+		EXPECT_EQ(ahead.err, plain.err);
+		EXPECT_EQ(ahead.status, plain.status);
+		EXPECT_NE(plain.out, "");
+	}
+	for (const Args &a : {names, Args{"--files0-from=L"}}) {
+		SCOPED_TRACE(testing::PrintToString(a));
+		TempDir logs;
+		const std::string log = logs.at("trace");
+		Args sa = {"-qq", "-y", "-e",           "trace=openat,close",
+		           "-o",  log,  TAVRO_AHEAD_BIN};
+		sa.insert(sa.end(), a.begin(), a.end());
+		Outcome o = run_in(t.path, STRACE_BIN, sa, TO_FILE, false,
+		                   {"ASAN_OPTIONS=detect_leaks=0"});
+		if (o.status != 0)
+			GTEST_SKIP() << "strace cannot trace here: " << o.err;
+		std::ifstream in(log);
+		std::string l;
+		long at = 0, open1 = -1, close0 = -1;
+		for (; std::getline(in, l); at++) {
+			if (l.rfind("openat(", 0) == 0 && open1 < 0 &&
+			    l.find("F1.GIF>") != std::string::npos)
+				open1 = at;
+			if (l.rfind("close(", 0) == 0 && close0 < 0 &&
+			    l.find("/F0.GIF>") != std::string::npos)
+				close0 = at;
+		}
+		ASSERT_GE(open1, 0);
+		ASSERT_GE(close0, 0);
+		EXPECT_LT(open1, close0);
+	}
+}
+
 /* The names are read as they are listed, never all held: 100 000 long
  * names through a pipe take the memory of 1 000. */
 TEST_F(Files0, MemoryOfTheLongestName)
