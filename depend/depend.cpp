@@ -343,8 +343,8 @@ onefile(const char *name, int *r)
 		return nullptr;
 	while (k > 0 && name[k - 1] != '/' && name[k - 1] != '\\')
 		k--;
-	if (k == 0 && dos::upper(name[0]) >= 'A' && dos::upper(name[0]) <= 'Z' &&
-	    name[1] == ':')
+	if (k == 0 && dos::upper(name[0]) >= 'A' &&
+	    dos::upper(name[0]) <= 'Z' && name[1] == ':')
 		k = 2;
 	if ((list = (char **)calloc(2, sizeof *list)) == nullptr)
 		return nullptr;
@@ -362,11 +362,12 @@ onefile(const char *name, int *r)
 
 /* A plain name is looked for first, and found costs its one search: no
  * probe, no directory read; one without wildcards or blanks in front, and
- * with no drive alone, is searched as it stands, with nothing split. Only what it does not find is probed as a
- * directory. A search with wildcards reads its directory once, the list
- * growing as names come. Counts are size_t, so a directory of any size
- * lists whole. A directory that cannot be read to its end lists nothing:
- * a list is never a part of what the target names. */
+ * that is no drive alone, is searched as it stands, with nothing split.
+ * Only what it does not find is probed as a directory. A search with
+ * wildcards reads its directory once, the list growing as names come.
+ * Counts are size_t, so a directory of any size lists whole. A directory that
+ * cannot be read to its end lists nothing: a list is never a part of what the
+ * target names. */
 char **
 scand(const char *target, int *readfail)
 {
