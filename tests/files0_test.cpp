@@ -60,20 +60,25 @@ const std::string kA = " G       13  320 x  200 @  16 A.GIF\n";
  * name, is a bad target; a directory lists its files. */
 TEST_F(Files0, NamesAsTheyStand)
 {
+	/* Windows holds no name with '*' or '?', and cuts a blank off the
+	 * end of a name, as for a target. */
+	const bool win = wrapped();
 	list("L",
 	     {"S*R.GIF", "Q?.GIF", " LEAD.GIF", "IN NER.GIF", "a.gif", "*.GIF",
 	      "Q*.GIF", "", "NONE.GIF", "N\nL.GIF", "D", " A.GIF", "A.GIF "});
 	expect({"--files0-from=L"},
-	       line(8, "S*R.GIF") + line(16, "Q?.GIF") + line(24, " LEAD.GIF") +
-	           line(32, "IN NER.GIF") + kA + "BAD TARGET *.GIF\n" +
-	           "BAD TARGET Q*.GIF\n" + "BAD TARGET \n" +
-	           "BAD TARGET NONE.GIF\n" + "BAD TARGET N\nL.GIF\n" +
-	           w(line(40, "D|B.GIF")) + "BAD TARGET  A.GIF\n" +
-	           "BAD TARGET A.GIF \n");
+	       (win ? "BAD TARGET S*R.GIF\nBAD TARGET Q?.GIF\n"
+	            : line(8, "S*R.GIF") + line(16, "Q?.GIF")) +
+	           line(24, " LEAD.GIF") + line(32, "IN NER.GIF") + kA +
+	           "BAD TARGET *.GIF\n" + "BAD TARGET Q*.GIF\n" +
+	           "BAD TARGET \n" + "BAD TARGET NONE.GIF\n" +
+	           "BAD TARGET N\nL.GIF\n" + w(line(40, "D|B.GIF")) +
+	           "BAD TARGET  A.GIF\n" + (win ? kA : "BAD TARGET A.GIF \n"));
 	/* -f lists the paths alone, the listing goes nowhere. */
 	expect({"-f", "--files0-from=L"},
-	       "S*R.GIF\nQ?.GIF\n LEAD.GIF\nIN NER.GIF\nA.GIF\n" +
-	           w("D|B.GIF\n"),
+	       (win ? "" : "S*R.GIF\nQ?.GIF\n") +
+	           std::string(" LEAD.GIF\nIN NER.GIF\nA.GIF\n") +
+	           w("D|B.GIF\n") + (win ? "A.GIF\n" : ""),
 	       0, TO_PIPE);
 	expect_json({"--files0-from=L"});
 }
@@ -126,13 +131,14 @@ TEST_F(Files0, CheckAndTreeThroughTheList)
 	list("W", {"W.GIF"});
 	expect({"-t", "--files0-from=W"},
 	       "         14    8 x    8 @   2 W.GIF\n");
+	/* Windows holds no name with '*'. */
+	const std::string star =
+	    wrapped() ? "BAD TARGET S*\n" : w(line(56, "S*|F.GIF"));
 	list("R", {"D", "S*"});
 	expect({"-r", "--files0-from=R"},
-	       w(line(40, "D|B.GIF") + line(48, "D|E|C.GIF") +
-	         line(56, "S*|F.GIF")));
+	       w(line(40, "D|B.GIF") + line(48, "D|E|C.GIF")) + star);
 	/* Without -r the directory lists its own files. */
-	expect({"--files0-from=R"},
-	       w(line(40, "D|B.GIF") + line(56, "S*|F.GIF")));
+	expect({"--files0-from=R"}, w(line(40, "D|B.GIF")) + star);
 }
 
 /* Standard input, from a file and through a pipe; a list that cannot be
@@ -140,31 +146,42 @@ TEST_F(Files0, CheckAndTreeThroughTheList)
  * read before it listed. */
 TEST_F(Files0, WhereTheListComesFrom)
 {
-	SKIP_WRAPPED("standard input through a POSIX shell");
-	list("L", {"A.GIF", "NONE"});
-	const std::string want = kA + "BAD TARGET NONE\n";
-	const std::string prog = program(built);
-	for (const std::string &sh :
-	     {"exec '" + prog + "' --files0-from=- < L",
-	      "cat L | exec '" + prog + "' --files0-from=-",
-	      "cat L | exec '" + prog + "' --files0-from=/dev/stdin"}) {
+	/* Bytes that a text mode would take for a line end or the end. */
+	list("L", {"X\r\nY", "X\x1aY", "A.GIF", "NONE"});
+	const std::string want =
+	    "BAD TARGET X\r\nY\nBAD TARGET X\x1aY\n" + kA + "BAD TARGET NONE\n";
+	/* A build for another host runs through its wrapper. */
+	const std::string prog =
+	    (wrapped() ? std::string(getenv("TAVRO_WRAPPER")) + "' '" : "") +
+	    program(built);
+	std::vector<std::string> shells = {
+	    "exec '" + prog + "' --files0-from=- < L",
+	    "cat L | exec '" + prog + "' --files0-from=-"};
+	if (!wrapped())
+		shells.push_back("cat L | exec '" + prog +
+		                 "' --files0-from=/dev/stdin");
+	for (const std::string &sh : shells) {
 		SCOPED_TRACE(sh);
 		Outcome o = run_in(t.path, "/bin/sh", {"-c", sh});
-		EXPECT_EQ(o.out, want);
+		EXPECT_EQ(wrapped() ? unix_lines(o.out) : o.out, want);
 		EXPECT_EQ(o.err, "");
 		EXPECT_EQ(o.status, 0);
 	}
+	expect({"--files0-from=L"}, want);
 	Outcome o = run({"--files0-from=NOPE"});
 	EXPECT_EQ(o.out, "");
 	EXPECT_EQ(o.err, "tavro: NOPE: cannot open the list of names\n");
 	EXPECT_EQ(o.status, 2);
 	/* The case of the list's own name is resolved as a target's. */
 	expect({"--files0-from=l"}, want);
-	/* A directory opens but cannot be read. */
+	/* A directory opens on POSIX but cannot be read; Windows does not
+	 * open it. */
 	o = run({"-f", "--files0-from=D"}, TO_PIPE);
 	EXPECT_EQ(o.out, "");
-	EXPECT_EQ(o.err,
-	          "tavro: D: cannot read the list of names to its end\n");
+	EXPECT_EQ(o.err, wrapped()
+	                     ? "tavro: D: cannot open the list of names\n"
+	                     : "tavro: D: cannot read the list of names to its "
+	                       "end\n");
 	EXPECT_EQ(o.status, 2);
 	/* An empty list lists nothing, and not the current directory. */
 	put("E", {});
