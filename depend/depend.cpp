@@ -255,6 +255,38 @@ grow(char ***list, size_t count, size_t *room)
 	return 0;
 }
 
+/* The list of the search that ff started with the result *r: the names
+ * that pattern accepts behind prefix, as listpass makes it. */
+static char **
+collect(dos::ffblk *ff, int *r, const char *prefix, const char *pattern)
+{
+	char **list = nullptr;
+	size_t count = 0, room = 0;
+
+	if (*r != 0)
+		return nullptr;
+	if (grow(&list, 0, &room) != 0)
+		goto fail;
+	list[0] = nullptr;
+	do {
+		if (!accepted(ff, pattern))
+			continue;
+		if (grow(&list, count, &room) != 0 ||
+		    (list[count] = dupcat(prefix, ff->ff_name)) == nullptr)
+			goto fail;
+		list[++count] = nullptr;
+	} while ((*r = dos::findnext(ff)) == 0);
+	if (*r == dos::READFAIL)
+		goto fail;
+	*r = 0;
+	return list;
+fail:
+	if (*r != dos::READFAIL)
+		*r = -1;
+	freelist(list);
+	return nullptr;
+}
+
 /* The one pass: a new list of the names the search accepts, each behind
  * the prefix, in the order the directory gives them. The directory is
  * read once, so a file that stays in it while it is read is listed
@@ -265,31 +297,9 @@ static char **
 listpass(const search *s, int *r)
 {
 	dos::ffblk ff;
-	char **list = nullptr;
-	size_t count = 0, room = 0;
 
-	if ((*r = dos::findfirst(s->spath, &ff, 0)) != 0)
-		return nullptr;
-	if (grow(&list, 0, &room) != 0)
-		goto fail;
-	list[0] = nullptr;
-	do {
-		if (!accepted(&ff, s->pattern))
-			continue;
-		if (grow(&list, count, &room) != 0 ||
-		    (list[count] = dupcat(s->prefix, ff.ff_name)) == nullptr)
-			goto fail;
-		list[++count] = nullptr;
-	} while ((*r = dos::findnext(&ff)) == 0);
-	if (*r == dos::READFAIL)
-		goto fail;
-	*r = 0;
-	return list;
-fail:
-	if (*r != dos::READFAIL)
-		*r = -1;
-	freelist(list);
-	return nullptr;
+	*r = dos::findfirst(s->spath, &ff, 0);
+	return collect(&ff, r, s->prefix, s->pattern);
 }
 
 /* A plain name's search, which finds the one entry of that name or
@@ -317,27 +327,68 @@ plainpass(const search *s, int *r)
 	return list;
 }
 
+/* The one ordinary file that name names as it stands (findlit): a new
+ * list of its path, the name's directory part as typed followed by the
+ * name as the directory holds it. Null when nothing is found (*r -1),
+ * the directory could not be read (*r dos::READFAIL) or memory ran out
+ * (*r 0). */
+static char **
+onefile(const char *name, int *r)
+{
+	dos::ffblk ff;
+	char **list;
+	size_t k = strlen(name), m;
+
+	if ((*r = dos::findlit(name, &ff)) != 0)
+		return nullptr;
+	while (k > 0 && name[k - 1] != '/' && name[k - 1] != '\\')
+		k--;
+	if (k == 0 && dos::upper(name[0]) >= 'A' &&
+	    dos::upper(name[0]) <= 'Z' && name[1] == ':')
+		k = 2;
+	if ((list = (char **)calloc(2, sizeof *list)) == nullptr)
+		return nullptr;
+	if (ff.ff_name[0] == '.')
+		return list;
+	m = strlen(ff.ff_name);
+	if ((list[0] = (char *)malloc(k + m + 1)) == nullptr) {
+		free(list);
+		return nullptr;
+	}
+	memcpy(list[0], name, k);
+	memcpy(list[0] + k, ff.ff_name, m + 1);
+	return list;
+}
+
 /* A plain name is looked for first, and found costs its one search: no
- * probe, no directory read. Only what it does not find is probed as a
- * directory. A search with wildcards reads its directory once, the list
- * growing as names come. Counts are size_t, so a directory of any size
- * lists whole. A directory that cannot be read to its end lists nothing:
- * a list is never a part of what the target names. */
+ * probe, no directory read; one without wildcards or blanks in front, and
+ * that is no drive alone, is searched as it stands, with nothing split.
+ * Only what it does not find is probed as a directory. A search with
+ * wildcards reads its directory once, the list growing as names come.
+ * Counts are size_t, so a directory of any size lists whole. A directory that
+ * cannot be read to its end lists nothing: a list is never a part of what the
+ * target names. */
 char **
 scand(const char *target, int *readfail)
 {
 	search s = {};
 	char **list = nullptr, *src;
 	size_t n = strlen(target);
-	int r = -1;
+	int r = -1, typed = 0;
 
+	if (n > 0 && target[0] != ' ' && target[n - 1] != ':' &&
+	    strpbrk(target, "*?") == nullptr) {
+		typed = 1;
+		if ((list = onefile(target, &r)) != nullptr || r != -1)
+			goto done;
+	}
 	if (n > 0 && target[n - 1] == ':') {
 		if ((src = dupcat(target, ALLNAMES)) == nullptr)
 			goto done;
 		r = setsearch(src, &s);
 		free(src);
 	} else if ((r = setsearch(target, &s)) == 0) {
-		if (s.plain &&
+		if (s.plain && !typed &&
 		    ((list = plainpass(&s, &r)) != nullptr || r != -1))
 			goto done;
 		r = dirsearch(target, &s);
@@ -346,6 +397,44 @@ scand(const char *target, int *readfail)
 		list = listpass(&s, &r);
 done:
 	freesearch(&s);
+	if (readfail != nullptr)
+		*readfail = list == nullptr && r == dos::READFAIL;
+	return list;
+}
+
+/* The prefix of the paths listed of a directory named as it stands: the
+ * name and the host's separator, or the name alone for a drive. Null when
+ * memory ran out. */
+static char *
+litprefix(const char *dir)
+{
+	size_t n = strlen(dir);
+
+	return n > 0 && dir[n - 1] == ':' ? dupcat(dir, "") : sepcat(dir, "");
+}
+
+/* A name as it stands: first the one file of that name, found by its
+ * path, then the directory of that name, listed as a directory target
+ * is. */
+char **
+scanlit(const char *name, int *readfail)
+{
+	dos::ffblk ff;
+	char **list = nullptr, *prefix = nullptr;
+	size_t k = strlen(name);
+	int r = -1;
+
+	if (k == 0)
+		goto done;
+	if ((list = onefile(name, &r)) != nullptr || r != -1 ||
+	    (prefix = litprefix(name)) == nullptr)
+		goto done;
+	r = dos::findin(prefix, &ff, 0, nullptr);
+	if (r == dos::NODIR)
+		r = -1;
+	list = collect(&ff, &r, prefix, ALLNAMES);
+done:
+	free(prefix);
 	if (readfail != nullptr)
 		*readfail = list == nullptr && r == dos::READFAIL;
 	return list;
@@ -663,6 +752,30 @@ treeopen(const char *target, tree *t)
 done:
 	free(src);
 	freesearch(&s);
+	if (r != 0)
+		treeclose(t);
+	return r;
+}
+
+int
+treeopenlit(const char *dir, tree *t)
+{
+	int r = TREE_NOMEM;
+
+	*t = {};
+	if (dir[0] == '\0')
+		return TREE_PLAIN;
+	if ((t->pattern = dupcat(ALLNAMES, "")) == nullptr ||
+	    push(t, litprefix(dir), dupcat(dir, ""), nullptr, {0, 0}) != 0)
+		goto done;
+	r = step(t, &t->first, &t->firstdir, &t->firstin);
+	if (r == dos::NODIR) {
+		r = TREE_PLAIN;
+	} else if (r != TREE_NOMEM) {
+		t->firstr = r;
+		r = 0;
+	}
+done:
 	if (r != 0)
 		treeclose(t);
 	return r;

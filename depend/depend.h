@@ -22,6 +22,16 @@
  * (an I/O error), else to 0. */
 char **scand(const char *target, int *readfail = nullptr);
 
+/* Expands a name as it stands, as a list of names that another program
+ * made holds it: '*' and '?' are characters of the name, and no blank is
+ * skipped. A name that is an ordinary file (found as findlit finds it)
+ * gives the list of its one path, the name's directory part as typed
+ * followed by the name as the directory holds it; else a directory of
+ * that name lists its files as scand lists a directory target. Null, with
+ * *readfail as scand sets it, for an empty name, a name that names
+ * neither, a directory that could not be read, or no memory. */
+char **scanlit(const char *name, int *readfail = nullptr);
+
 /* Frees a path list that scand made: every path, then the array. A null
  * list frees nothing. */
 void freelist(char **list);
@@ -65,6 +75,11 @@ struct tree {
  * without the walk. TREE_NOMEM when memory ran out. t holds nothing to
  * free unless the result is 0. */
 int treeopen(const char *target, tree *t);
+
+/* Starts the walk of the directory that dir names as it stands, as
+ * scanlit takes a name: the results of treeopen, TREE_PLAIN for a name
+ * that is no directory (scanlit expands it). */
+int treeopenlit(const char *dir, tree *t);
 
 /* The next step of the walk: TREE_LIST with *list a path list, never
  * empty, of the next directory that has files to list (the directory's

@@ -45,6 +45,12 @@ extern int namedfile;
 /* Opens one file, reports it and closes it. */
 void gols(const char *path);
 
+/* options.cpp: the line of a bad option or a list file. */
+
+/* One line on standard error: "tavro: ", then arg as typed and ": why",
+ * or with why null "unknown option 'arg'". Never where -f's list went. */
+void errline(const char *arg, const char *why);
+
 /* summary.cpp: one file's report. */
 
 /* Reports the file open on fp, positioned at its start: the header, the

@@ -28,22 +28,33 @@ constexpr uint16_t JSONFLAG = 0x2000; /* JSON Lines instead of the listing */
 constexpr uint16_t TREEFLAG = 0x4000; /* walk the tree below a target */
 
 /* The state the front end shares, written by the option pass only. */
-extern uint16_t flags; /* option and selection bits */
-extern int16_t glocol; /* color threshold of the last -c */
-extern int16_t glowi;  /* width threshold of the last -w */
-extern int16_t glohi;  /* height threshold of the last -h */
-extern FILE *fnout;    /* where each summary line's path goes; standard
-                          output unless -f redirected it */
+extern uint16_t flags;        /* option and selection bits */
+extern int16_t glocol;        /* color threshold of the last -c */
+extern int16_t glowi;         /* width threshold of the last -w */
+extern int16_t glohi;         /* height threshold of the last -h */
+extern FILE *fnout;           /* where each summary line's path goes; standard
+                                 output unless -f redirected it */
+extern const char *namesfrom; /* the list file of --files0-from ("-":
+                                 standard input), in argv; null without */
 
 /* The option pass over argv[1] to argv[argc - 1]: sets the globals,
- * redirects for -f, and ends the run on a bad option (usage, status 3) or
- * a failed redirection (status 5); --help and --version end it with 0.
- * Returns whether a target was given. */
+ * redirects for -f, and ends the run on a bad option (the usage screen,
+ * and on standard error a line naming the option and why, status 3) or a
+ * failed redirection (status 5); --help and --version end it with 0.
+ * --files0-from together with a target is a bad option. Returns whether a
+ * target or --files0-from was given. */
 int optpass(int argc, char **argv);
 
 /* Whether argv[i] of the command line that optpass read is a target: an
  * argument that does not begin with '-', or any argument behind "--". */
 int istarget(char **argv, int i);
+
+/* Lists every name of the list file of --files0-from ("-": standard
+ * input), read one at a time as it is needed: each name is a target taken
+ * as it stands, with no wildcards, as queuetarget takes it. A list that
+ * cannot be opened or read to its end has its line on standard error
+ * and sets the status 2. */
+void listnames(const char *file);
 
 /* The current directory could not be expanded: its message, status 3. */
 [[noreturn]] void nocurdir();
@@ -52,6 +63,14 @@ int istarget(char **argv, int i);
  * cannot be expanded gets its BAD TARGET line. Frees the list. Under -r a
  * directory or wildcard target is walked with listtree. */
 void listtarget(const char *target);
+
+/* Lists a target as listtarget does, with lit set as it stands: '*' and
+ * '?' in it are characters of the name, no blank is skipped, and an empty
+ * name names nothing. Without -r the target may be expanded ahead of its
+ * listing, while the look-ahead takes the names of its files, and listed
+ * with later ones: flushtargets lists what is left. */
+void queuetarget(const char *target, int lit);
+void flushtargets();
 
 /* Walks the tree below target and reports the files of each directory,
  * a directory that cannot be read getting its BAD TARGET line; a target

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 /* main.cpp: TAVRO's entry. Options first, then the targets in command-line
- * order, or the current directory when there is none. */
+ * order, or the names of the --files0-from list, or the current directory
+ * when there is none. */
 #include "front.h"
 
 #include "depend.h"
@@ -21,6 +22,9 @@ main(int argc, char **argv)
 	}
 	for (i = 1; i < argc; i++)
 		if (istarget(argv, i))
-			listtarget(argv[i]);
+			queuetarget(argv[i], 0);
+	flushtargets();
+	if (namesfrom != nullptr)
+		listnames(namesfrom);
 	finish(0);
 }

@@ -16,6 +16,7 @@ int16_t glocol;
 int16_t glowi;
 int16_t glohi;
 FILE *fnout = stdout;
+const char *namesfrom;
 
 /* The run's tallies; extern.h says what each tells. */
 int readfail;
@@ -128,11 +129,38 @@ screen()
 	printf("\n");
 }
 
-/* Prints the usage screen and ends the run with status 3. */
+void
+errline(const char *arg, const char *why)
+{
+	const char *s;
+
+	/* With standard error closed, -f's list may have taken handle 2:
+	 * the line must never land in the list. */
+	if (listhandle == 2)
+		return;
+	fputs("tavro: ", stderr);
+	if (why == nullptr)
+		fputs("unknown option '", stderr);
+	/* What was typed, on one line: a control byte shows as '?'. */
+	for (s = arg; *s != '\0'; s++)
+		fputc((unsigned char)*s < 0x20 || *s == 0x7F ? '?' : *s,
+		      stderr);
+	if (why == nullptr)
+		fputs("'\n", stderr);
+	else
+		fprintf(stderr, ": %s\n", why);
+}
+
+/* Prints the usage screen, then on standard error the line that names
+ * the bad argument and why (an unknown option when why is null), and ends
+ * the run with status 3. The screen is flushed first, so that on a
+ * terminal the line comes last, below it. */
 [[noreturn]] static void
-usage()
+usage(const char *arg, const char *why)
 {
 	screen();
+	fflush(stdout);
+	errline(arg, why);
 	finish(3);
 }
 
@@ -162,6 +190,17 @@ atol32(const char *s)
 	return (int32_t)(neg ? 0u - v : v);
 }
 
+/* Whether s begins with a number as atol32 reads one. */
+static int
+isnumber(const char *s)
+{
+	while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+		s++;
+	if (*s == '+' || *s == '-')
+		s++;
+	return *s >= '0' && *s <= '9';
+}
+
 /* One -c, -w or -h option: relation letter, then the number, whose low 16
  * bits are the threshold. */
 static void
@@ -178,8 +217,17 @@ selopt(const char *arg, int16_t *glo, uint16_t gt, uint16_t lt, uint16_t eq)
 		num++;
 	}
 	*glo = (int16_t)(uint16_t)((uint32_t)atol32(num) & 0xFFFFu);
-	if (*glo <= 0)
-		usage();
+	if (*glo <= 0) {
+		/* "-c 16" gives -c no number: say where it goes. */
+		if (*num == '\0')
+			usage(arg, "a number must follow with no blank "
+			           "between");
+		if (!isnumber(num))
+			usage(arg, "what follows is not a number");
+		usage(arg, atol32(num) > 0
+		               ? "a number from 1 to 32767 is needed"
+		               : "a number above 0 is needed");
+	}
 	flags |= bit;
 }
 
@@ -212,6 +260,9 @@ istarget(char **argv, int i)
 	       (argv[i][0] != '-' && (endopts == 0 || i < endopts));
 }
 
+/* The option that reads the names from a list, and its form. */
+static const char FILES0[] = "--files0-from";
+
 int
 optpass(int argc, char **argv)
 {
@@ -220,6 +271,7 @@ optpass(int argc, char **argv)
 	flags = 0;
 	glocol = glowi = glohi = 0;
 	endopts = 0;
+	namesfrom = nullptr;
 	for (i = 1; i < argc; i++) {
 		const char *a = argv[i];
 
@@ -232,6 +284,17 @@ optpass(int argc, char **argv)
 			endopts = i;
 			targets |= i + 1 < argc;
 			break;
+		}
+		/* The last one counts, as with every option of a kind. */
+		if (strncmp(a, FILES0, sizeof FILES0 - 1) == 0 &&
+		    (a[sizeof FILES0 - 1] == '=' ||
+		     a[sizeof FILES0 - 1] == '\0')) {
+			if (a[sizeof FILES0 - 1] == '\0' ||
+			    a[sizeof FILES0] == '\0')
+				usage(a, "a list file is needed, as in "
+				         "--files0-from=FILE");
+			namesfrom = a + sizeof FILES0;
+			continue;
 		}
 		if (strcmp(a, "--help") == 0) {
 			screen();
@@ -267,7 +330,7 @@ optpass(int argc, char **argv)
 			/* -j is the listing in another form: no listing with
 			 * -f to give it. */
 			if (fnout != stdout)
-				usage();
+				usage(a, "cannot be used with -f");
 			flags |= JSONFLAG;
 			break;
 		case 'R':
@@ -275,12 +338,18 @@ optpass(int argc, char **argv)
 			break;
 		case 'F':
 			if (flags & JSONFLAG)
-				usage();
+				usage(a, "cannot be used with -j");
 			redirect();
 			break;
 		default:
-			usage();
+			usage(a, nullptr);
 		}
+	}
+	/* The names come from the list alone. */
+	if (namesfrom != nullptr && targets) {
+		for (i = 1; !istarget(argv, i); i++)
+			;
+		usage(argv[i], "no target may be given with --files0-from");
 	}
 	/* -f overrides -l and -s wherever they stand; -9 still holds. */
 	if (fnout != stdout)
@@ -288,5 +357,5 @@ optpass(int argc, char **argv)
 	/* A check passes over no GIF: -t takes GIF89a files as -9 does. */
 	if (flags & TESTFLAG)
 		flags |= V89FLAG;
-	return targets;
+	return targets || namesfrom != nullptr;
 }

@@ -20,6 +20,8 @@ int namedfile;
  * neither listed nothing. */
 static long reported;
 static long badtargets;
+/* Set while the target is a name of a list, taken as it stands. */
+static int literal;
 
 static void
 separator()
@@ -114,6 +116,17 @@ isnamed(const char *target, char *const *list)
 	return t[k] == '\0' && list[0][k] == '\0';
 }
 
+/* Whether the list is the one path of a file that the target names: a
+ * name as it stands is its file's path but for the case. */
+static int
+named(const char *target, char *const *list)
+{
+	if (!literal)
+		return isnamed(target, list);
+	return list[0] != nullptr && list[1] == nullptr &&
+	       strlen(list[0]) == strlen(target);
+}
+
 /* A target that cannot be expanded, or a directory of a tree that could
  * not be read (rf set): its line. A directory that could not be read is a
  * bad target, as one that cannot be opened is, but the run must tell it by
@@ -143,15 +156,28 @@ listflat(const char *target)
 	char **list;
 	int rf;
 
-	if ((list = scand(target, &rf)) == nullptr) {
+	list = literal ? scanlit(target, &rf) : scand(target, &rf);
+	if (list == nullptr) {
 		/* What the search left open goes, as at the end of a list. */
 		dos::aheadend();
 		badtarget(target, rf);
 		return;
 	}
-	namedfile = isnamed(target, list);
+	namedfile = named(target, list);
 	listall(list);
 	namedfile = 0;
+}
+
+/* Under -t a target without a star names what it spells: one that gave
+ * no file and no bad target since the tallies stood at files and bad
+ * ('?' is a character of a name to the match, and a name of a list holds
+ * no wildcard at all) names nothing, as a missing name does. */
+static void
+emptytarget(const char *target, int lit, long files, long bad)
+{
+	if ((flags & TESTFLAG) && reported == files && badtargets == bad &&
+	    (lit || strchr(target, '*') == nullptr))
+		badtarget(target, 0);
 }
 
 void
@@ -163,12 +189,7 @@ listtarget(const char *target)
 		listtree(target, 0);
 	else
 		listflat(target);
-	/* Under -t a target without a star names what it spells: one whose
-	 * list was empty ('?' is a character of a name to the match) names
-	 * nothing, as a missing name does. */
-	if ((flags & TESTFLAG) && reported == files && badtargets == bad &&
-	    strchr(target, '*') == nullptr)
-		badtarget(target, 0);
+	emptytarget(target, literal, files, bad);
 }
 
 /* One step of a tree walk, read and not yet listed: a directory's list,
@@ -271,7 +292,8 @@ listtree(const char *target, int current)
 	size_t k;
 	int r;
 
-	if ((r = treeopen(target, &w.t)) == TREE_PLAIN && !current) {
+	r = literal ? treeopenlit(target, &w.t) : treeopen(target, &w.t);
+	if (r == TREE_PLAIN && !current) {
 		listflat(target);
 		return;
 	}
@@ -312,4 +334,130 @@ listtree(const char *target, int current)
 	}
 	treeclose(&w.t);
 	free(w.q);
+}
+
+/* Targets expanded ahead of their listing, at most. */
+constexpr size_t TARGETSAHEAD = 64;
+
+/* One target expanded and not yet listed. */
+struct Expanded {
+	char *target; /* owned */
+	char **list;  /* owned; null for a bad target */
+	int rf;       /* a bad target's directory could not be read */
+	int named;    /* the list is the one file the target names */
+	int lit;      /* the target is a name of a list, as it stands */
+};
+
+/* The targets, expanded ahead of their listing only while the look-ahead
+ * takes the names of their files, so that on a cold disk it works across
+ * targets named one by one as within a directory; while it rests, each
+ * target is listed as soon as it is expanded. */
+static struct {
+	Expanded q[TARGETSAHEAD]; /* a ring: entry k is q[(head + k) %
+	                             TARGETSAHEAD], for k below n */
+	size_t head, n;
+	size_t hs, hk; /* the next file to name ahead: file hk of entry hs */
+} ahead;
+
+static Expanded *
+entry(size_t k)
+{
+	return &ahead.q[(ahead.head + k) % TARGETSAHEAD];
+}
+
+/* Names to the look-ahead the files of the entries, from file from of
+ * the first on, as far as it takes them: whether it took them all. */
+static int
+hintqueue(size_t from)
+{
+	const Expanded *e;
+
+	if (ahead.hs == 0 && ahead.hk < from)
+		ahead.hk = from;
+	for (; ahead.hs < ahead.n; ahead.hs++, ahead.hk = 0) {
+		e = entry(ahead.hs);
+		for (; e->list != nullptr && e->list[ahead.hk] != nullptr;
+		     ahead.hk++)
+			if (!dos::willread(e->list[ahead.hk], use()))
+				return 0;
+	}
+	return 1;
+}
+
+/* Lists the first entry and drops it. */
+static void
+listhead()
+{
+	Expanded *e = entry(0);
+	long files = reported, bad = badtargets;
+	size_t k;
+
+	if (e->list == nullptr) {
+		badtarget(e->target, e->rf);
+	} else {
+		namedfile = e->named;
+		for (k = 0; e->list[k] != nullptr; k++) {
+			hintqueue(k + 1);
+			gols(e->list[k]);
+			if (flags & LONGFLAG)
+				separator();
+		}
+		namedfile = 0;
+		freelist(e->list);
+	}
+	emptytarget(e->target, e->lit, files, bad);
+	free(e->target);
+	ahead.head = (ahead.head + 1) % TARGETSAHEAD;
+	ahead.n--;
+	if (ahead.hs > 0)
+		ahead.hs--;
+	else
+		ahead.hk = 0;
+}
+
+void
+flushtargets()
+{
+	while (ahead.n > 0)
+		listhead();
+}
+
+void
+queuetarget(const char *target, int lit)
+{
+	Expanded *e;
+	size_t n = strlen(target);
+	int rf = 0;
+
+	/* A tree has a look-ahead of its own. */
+	if (flags & TREEFLAG) {
+		literal = lit;
+		listtarget(target);
+		literal = 0;
+		return;
+	}
+	if (ahead.n == TARGETSAHEAD)
+		listhead();
+	e = entry(ahead.n);
+	if ((e->target = (char *)malloc(n + 1)) == nullptr) {
+		/* Listed at once, as without the queue. */
+		flushtargets();
+		literal = lit;
+		listtarget(target);
+		literal = 0;
+		return;
+	}
+	memcpy(e->target, target, n + 1);
+	literal = lit;
+	e->list = lit ? scanlit(target, &rf) : scand(target, &rf);
+	e->named = e->list != nullptr && named(target, e->list);
+	literal = 0;
+	e->rf = rf;
+	e->lit = lit;
+	ahead.n++;
+	/* The next target is expanded only once every file before it is
+	 * named ahead; the first file of the first is opened at its turn, as
+	 * in a list of its own. */
+	while (ahead.n > 0 && !hintqueue(1))
+		listhead();
 }

@@ -87,6 +87,11 @@
  * - A plain name (no wildcards) that is there as typed is found by its
  *   path alone, with no directory opened or read: the directory is read
  *   case-blind only for a name that is not there as typed.
+ * - findlit finds a file named as it stands, '*' and '?' in it being
+ *   characters of a name; on Windows, where no name holds them, such a
+ *   path names nothing.
+ * - A list of names (openlist) is read in binary mode, standard input
+ *   included: no byte is translated or taken for the end.
  * - findin lists a directory named as it stands (a '*' or '?' in its path
  *   is a character of a name), and with FA_DIREC its subdirectories too:
  *   entries that are directories themselves, not links to one, whose name
@@ -322,6 +327,13 @@ constexpr int FA_DIREC = 0x10;
  * up the path: an I/O error, no handle left). */
 int findfirst(const char *path, ffblk *ff, int attrib);
 
+/* Starts a search for the one ordinary file that path names as it
+ * stands: '*' and '?' anywhere in it are characters of a name, as in a
+ * list of names that another program made. Otherwise as findfirst with
+ * attrib 0 for a last component without wildcards: the entry equal to it
+ * ignoring case, found by its path alone when it is there as typed. */
+int findlit(const char *path, ffblk *ff);
+
 /* Starts a search of every entry of the directory at dir, a DOS path
  * taken as it stands: no wildcards are read in it, an empty path is the
  * current directory and a drive alone ("C:") that drive's working
@@ -406,6 +418,14 @@ int willread(const char *path, rduse use, const dirh *in = nullptr);
 /* Ends a list: closes every file still open ahead, and the directory that
  * the latest search left open. */
 void aheadend();
+
+/* Opens a list of names for reading: "-" is standard input, anything
+ * else the file at a DOS path, found as fopenrd finds it. The stream is
+ * read byte for byte as the file holds them (binary), and may block, as
+ * a pipe does until its writer writes. Null on failure. closelist closes
+ * it, leaving standard input open. */
+FILE *openlist(const char *path);
+void closelist(FILE *fp);
 
 /* Reopens fp on the file at a DOS path. Null on failure, after which fp
  * may be closed, as with the C library's reopen, and must not be used. */

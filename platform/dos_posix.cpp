@@ -488,8 +488,10 @@ findsub(const dirh *parent, const char *name, const dirid *was,
 	return searchdir(d, ff, attrib, READFAIL, prefix, strlen(prefix));
 }
 
-int
-findfirst(const char *path, ffblk *ff, int attrib)
+/* findfirst, and with literal set findlit: '*' and '?' are then
+ * characters of a name wherever they stand. */
+static int
+firstof(const char *path, ffblk *ff, int attrib, int literal)
 {
 	char *host, *slash, *last;
 	const char *dir;
@@ -501,9 +503,10 @@ findfirst(const char *path, ffblk *ff, int attrib)
 		return -1;
 	slash = strrchr(host, '/');
 	last = slash == nullptr ? host : slash + 1;
-	if (*last == '\0' || haswild(host, slash == nullptr ? host : slash))
+	if (*last == '\0' ||
+	    (!literal && haswild(host, slash == nullptr ? host : slash)))
 		goto done;
-	plain = !haswild(last, last + strlen(last));
+	plain = literal || !haswild(last, last + strlen(last));
 	if (plain && (r = findtyped(host, last, ff)) <= 0)
 		goto done;
 	absent = plain;
@@ -535,6 +538,18 @@ findfirst(const char *path, ffblk *ff, int attrib)
 done:
 	free(host);
 	return r;
+}
+
+int
+findfirst(const char *path, ffblk *ff, int attrib)
+{
+	return firstof(path, ff, attrib, 0);
+}
+
+int
+findlit(const char *path, ffblk *ff)
+{
+	return firstof(path, ff, 0, 1);
 }
 
 static int
@@ -784,6 +799,36 @@ FILE *
 fopenrd(const char *path, rduse use, const dirh *in)
 {
 	return openpath(path, use == RDWALK ? WALKBUF : HEADBUF, in);
+}
+
+/* The list is read as any file of the host is, blocking: a pipe or a
+ * FIFO waits for its writer. */
+FILE *
+openlist(const char *path)
+{
+	char *host;
+	FILE *fp;
+
+	if (strcmp(path, "-") == 0)
+		return stdin;
+	if (ishost(path) &&
+	    ((fp = ::fopen(path, "rb")) != nullptr || errno != ENOENT))
+		return fp;
+	if ((host = hostpath(path)) == nullptr)
+		return nullptr;
+	if ((fp = ::fopen(host, "rb")) == nullptr && errno == ENOENT) {
+		resolve(host);
+		fp = ::fopen(host, "rb");
+	}
+	free(host);
+	return fp;
+}
+
+void
+closelist(FILE *fp)
+{
+	if (fp != stdin)
+		fclose(fp);
 }
 
 FILE *

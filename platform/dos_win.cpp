@@ -212,6 +212,17 @@ findfirst(const char *path, ffblk *ff, int attrib)
 	return searchwith(h, &fd, ff, 0, -1);
 }
 
+/* No name of this system holds '*' or '?': a path with one names
+ * nothing, and the runtime must not read it as a pattern. */
+int
+findlit(const char *path, ffblk *ff)
+{
+	ffclose(ff);
+	if (strpbrk(path, "*?") != nullptr)
+		return -1;
+	return findfirst(path, ff, 0);
+}
+
 /* The runtime is asked for "*" in the directory, a separator put behind
  * a path that ends in none and in no colon. */
 static int
@@ -324,6 +335,25 @@ fopenrd(const char *path, rduse use, const dirh *)
 	if (fp != nullptr)
 		setvbuf(fp, nullptr, _IOFBF, use == RDWALK ? WALKBUF : HEADBUF);
 	return fp;
+}
+
+/* Standard input is read in binary mode, or the runtime would take a
+ * byte 0x1A for the end and "\r\n" for "\n" inside the names. */
+FILE *
+openlist(const char *path)
+{
+	if (strcmp(path, "-") != 0)
+		return ::fopen(path, "rb");
+	if (::_setmode(::_fileno(stdin), _O_BINARY) == -1)
+		return nullptr;
+	return stdin;
+}
+
+void
+closelist(FILE *fp)
+{
+	if (fp != stdin)
+		fclose(fp);
 }
 
 /* Streams are opened at their turn only. */

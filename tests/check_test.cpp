@@ -505,7 +505,7 @@ TEST_P(Check, EveryCutIsDamaged)
 TEST_P(Check, StatusesOverDamage)
 {
 	put("B.GIF", cat({header(64, 48, 0xB3), kMap, img(literal(3)), kTerm}));
-	expect({"-t", "-x", "B.GIF"}, kUsage, 3);
+	expect_bad({"-t", "-x", "B.GIF"}, "tavro: unknown option '-x'\n");
 	SKIP_WRAPPED("a full device through a POSIX shell, which cannot run a "
 	             "build for another host");
 	Outcome o = run_in(

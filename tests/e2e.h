@@ -106,6 +106,18 @@ class Tavro : public testing::Test
 		EXPECT_EQ(o.err, "");
 		EXPECT_EQ(o.status, status);
 	}
+	/* A bad option: out where standard output goes (the usage screen,
+	 * or nothing behind -f, which sends it to the discard device), the
+	 * one line that names the option on standard error, status 3. */
+	void expect_bad(const Args &args, const std::string &err,
+	                const std::string &out = kUsage,
+	                StdoutKind kind = TO_FILE)
+	{
+		Outcome o = run(args, kind);
+		EXPECT_EQ(o.out, out);
+		EXPECT_EQ(o.err, err);
+		EXPECT_EQ(o.status, 3);
+	}
 	/* The target listed, then listed long: its line, and its block
 	 * that the separator closes. */
 	void expect_line_and_block(const std::string &target,

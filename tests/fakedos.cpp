@@ -80,6 +80,13 @@ dos::findfirst(const char *path, dos::ffblk *ff, int attrib)
 	return give(ff);
 }
 
+/* A name as it stands is looked up as findfirst looks up a path. */
+int
+dos::findlit(const char *path, dos::ffblk *ff)
+{
+	return dos::findfirst(path, ff, 0);
+}
+
 int
 dos::findin(const char *dir, dos::ffblk *ff, int attrib, dos::dirid *id)
 {

@@ -50,8 +50,8 @@ TEST_F(V89, OptionStandsAnywhereAndIgnoresItsTail)
 		expect(c.args, c.want);
 	}
 	/* The usage screen stays as it is, -9 or not. */
-	expect({"-9", "-x", "N89.GIF"}, kUsage, 3);
-	expect({"-9", "-c0"}, kUsage, 3);
+	expect_bad({"-9", "-x", "N89.GIF"}, "tavro: unknown option '-x'\n");
+	expect_bad({"-9", "-c0"}, "tavro: -c0: a number above 0 is needed\n");
 }
 
 TEST_F(V89, CurrentDirectory)
@@ -161,7 +161,8 @@ TEST_F(Hint, PassedOverGif89aOnATerminal)
 	    {{"-9", "N89.GIF"}, kLine89, "", 0},
 	    {{"-c256", "N89.GIF"}, "", "", 0},
 	    {{"T.TXT", "NONE.GIF"}, "BAD TARGET NONE.GIF\n", "", 0},
-	    {{"-x", "N89.GIF"}, kUsage, "", 3},
+	    /* Only the line that names a bad option. */
+	    {{"-x", "N89.GIF"}, kUsage, "tavro: unknown option '-x'\r\n", 3},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
@@ -172,7 +173,7 @@ TEST_F(Hint, PassedOverGif89aOnATerminal)
 		/* Not a terminal: nothing. */
 		Outcome o = run(c.args);
 		EXPECT_EQ(o.out, c.out);
-		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(o.err, c.status == 3 ? unix_lines(c.tty) : "");
 	}
 }
 

@@ -91,10 +91,13 @@ TEST_F(Tavro, JsonNames)
 TEST_F(Tavro, JsonWithFrontEndIsUsage)
 {
 	put("A.GIF", header(320, 200, 0xB3));
-	expect({"-j", "-f", "A.GIF"}, kUsage, 3);
-	expect({"-J", "-9", "-F", "A.GIF"}, kUsage, 3);
-	expect({"-f", "-j", "A.GIF"}, "", 3, TO_PIPE);
-	expect({"-j", "-x", "A.GIF"}, kUsage, 3);
+	expect_bad({"-j", "-f", "A.GIF"},
+	           "tavro: -f: cannot be used with -j\n");
+	expect_bad({"-J", "-9", "-F", "A.GIF"},
+	           "tavro: -F: cannot be used with -j\n");
+	expect_bad({"-f", "-j", "A.GIF"}, "tavro: -j: cannot be used with -f\n",
+	           "", TO_PIPE);
+	expect_bad({"-j", "-x", "A.GIF"}, "tavro: unknown option '-x'\n");
 	expect({"-jx", "-s", "A.GIF"},
 	       "{\"path\":\"A.GIF\",\"size\":13,\"version\":\"87a\","
 	       "\"width\":320,\"height\":200,\"colors\":16,\"global_map\":true,"

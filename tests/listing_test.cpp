@@ -9,27 +9,87 @@
 namespace
 {
 
+/* A bad option shows the usage screen, and names itself and why on
+ * standard error, on one line below the screen. */
 TEST_F(Tavro, BadOptionsShowUsage)
 {
 	put("A.GIF", header(320, 200, 0xB3));
-	const Args cases[] = {
-	    {"-c"},          {"-c0"},       {"-c-5"},
-	    {"-cx16"},       {"-cg"},       {"-c32768"},
-	    {"-"},           {"-x"},        {"-c", "16"},
-	    {"-wl0"},        {"-H-1"},      {"-cl65536"},
-	    {"A.GIF", "-q"}, {"-l", "-hg"}, {"-w99999999999"},
+	const std::string blank =
+	    ": a number must follow with no blank between\n";
+	const std::string above = ": a number above 0 is needed\n";
+	const std::string upto = ": a number from 1 to 32767 is needed\n";
+	const struct {
+		Args args;
+		std::string err;
+	} cases[] = {
+	    {{"-c"}, "tavro: -c" + blank},
+	    {{"-c0"}, "tavro: -c0" + above},
+	    {{"-c-5"}, "tavro: -c-5" + above},
+	    {{"-cx16"}, "tavro: -cx16: what follows is not a number\n"},
+	    {{"-cg"}, "tavro: -cg" + blank},
+	    {{"-c32768"}, "tavro: -c32768" + upto},
+	    {{"-"}, "tavro: unknown option '-'\n"},
+	    {{"-x"}, "tavro: unknown option '-x'\n"},
+	    {{"-c", "16"}, "tavro: -c" + blank},
+	    {{"-wl0"}, "tavro: -wl0" + above},
+	    {{"-H-1"}, "tavro: -H-1" + above},
+	    {{"-cl65536"}, "tavro: -cl65536" + upto},
+	    {{"A.GIF", "-q"}, "tavro: unknown option '-q'\n"},
+	    {{"-l", "-hg"}, "tavro: -hg" + blank},
+	    {{"-w99999999999"}, "tavro: -w99999999999" + upto},
+	    {{"--bogus"}, "tavro: unknown option '--bogus'\n"},
+	    /* The first bad option ends the run. */
+	    {{"-x", "-y"}, "tavro: unknown option '-x'\n"},
+	    /* What was typed, on one line. */
+	    {{"-\nx\x7f"}, "tavro: unknown option '-?x?'\n"},
+	    {{"-j", "-f", "A.GIF"}, "tavro: -f: cannot be used with -j\n"},
+	    {{"--files0-from"},
+	     "tavro: --files0-from: a list file is needed, as in "
+	     "--files0-from=FILE\n"},
+	    {{"--files0-from="},
+	     "tavro: --files0-from=: a list file is needed, as in "
+	     "--files0-from=FILE\n"},
+	    {{"--files0-fromX"}, "tavro: unknown option '--files0-fromX'\n"},
 	};
-	for (const Args &a : cases) {
-		SCOPED_TRACE(testing::PrintToString(a));
-		expect(a, kUsage, 3);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		expect_bad(c.args, c.err);
 	}
 }
 
+/* Behind -f the screen goes to the discard device, but the line that
+ * names the option still reaches standard error. */
 TEST_F(Tavro, UsageAfterRedirectionIsDiscarded)
 {
 	put("A.GIF", header(320, 200, 0xB3));
-	expect({"-f", "-x"}, "", 3, TO_PIPE);
-	expect({"-f", "-c0"}, "", 3, TO_FILE);
+	expect_bad({"-f", "-x"}, "tavro: unknown option '-x'\n", "", TO_PIPE);
+	expect_bad({"-f", "-c0"}, "tavro: -c0: a number above 0 is needed\n",
+	           "", TO_FILE);
+	expect_bad({"-f", "-c", "16"},
+	           "tavro: -c: a number must follow with no blank between\n",
+	           "", TO_PIPE);
+	expect_bad({"-f", "-j"}, "tavro: -j: cannot be used with -f\n", "",
+	           TO_PIPE);
+	expect_bad({"-f", "--files0-from=L", "A.GIF"},
+	           "tavro: A.GIF: no target may be given with --files0-from\n",
+	           "", TO_PIPE);
+}
+
+/* With standard error closed, -f's list may take its handle: the line
+ * of a bad option never lands in the list. */
+TEST_F(Tavro, BadOptionLineNeverInTheList)
+{
+	SKIP_WRAPPED("a closed standard error through a POSIX shell");
+	put("A.GIF", header(320, 200, 0xB3));
+	for (const char *opts : {"-f -x", "-f -c0 A.GIF", "-f -j"}) {
+		SCOPED_TRACE(opts);
+		Outcome o = run_in(t.path, "/bin/sh",
+		                   {"-c", "exec '" + program(built) + "' " +
+		                              std::string(opts) + " 2>&-"},
+		                   TO_PIPE);
+		EXPECT_EQ(o.out, "");
+		EXPECT_EQ(o.status, 3);
+	}
 }
 
 /* The GNU conventions: --help is the usage screen on standard output
@@ -59,11 +119,12 @@ TEST_F(Tavro, GnuConventions)
 		Args args;
 		std::string out;
 		int status;
+		const char *bad = nullptr; /* the option the line names */
 	} cases[] = {
 	    {{"--help"}, kUsage, 0},
 	    {{"--help", "-x"}, kUsage, 0},
 	    {{"A.GIF", "--help"}, kUsage, 0},
-	    {{"-x", "--help"}, kUsage, 3},
+	    {{"-x", "--help"}, kUsage, 3, "-x"},
 	    {{"--version"}, version, 0},
 	    {{"--version", "--help"}, version, 0},
 	    {{"-9", "A.GIF", "--version"}, version, 0},
@@ -81,19 +142,26 @@ TEST_F(Tavro, GnuConventions)
 	    {{"A.GIF", "--"}, la, 0},
 	    {{"-s", "--", "--", "-x.gif"}, line("--") + line("-x.gif"), 0},
 	    {{"--", "-x"}, "BAD TARGET -x\n", 0},
-	    {{"--HELP"}, kUsage, 3},
-	    {{"--Help"}, kUsage, 3},
-	    {{"--helpme"}, kUsage, 3},
-	    {{"--versio"}, kUsage, 3},
-	    {{"---"}, kUsage, 3},
-	    {{"--x.gif"}, kUsage, 3},
-	    {{"-"}, kUsage, 3},
-	    {{"-h"}, kUsage, 3},
-	    {{"-x", "--", "A.GIF"}, kUsage, 3},
+	    {{"--HELP"}, kUsage, 3, "--HELP"},
+	    {{"--Help"}, kUsage, 3, "--Help"},
+	    {{"--helpme"}, kUsage, 3, "--helpme"},
+	    {{"--versio"}, kUsage, 3, "--versio"},
+	    {{"---"}, kUsage, 3, "---"},
+	    {{"--x.gif"}, kUsage, 3, "--x.gif"},
+	    {{"-"}, kUsage, 3, "-"},
+	    {{"-h"}, kUsage, 3, "-h"},
+	    {{"-x", "--", "A.GIF"}, kUsage, 3, "-x"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
-		expect(c.args, c.out, c.status);
+		if (c.bad == nullptr)
+			expect(c.args, c.out, c.status);
+		else if (std::string(c.bad) == "-h")
+			expect_bad(c.args, "tavro: -h: a number must follow "
+			                   "with no blank between\n");
+		else
+			expect_bad(c.args, "tavro: unknown option '" +
+			                       std::string(c.bad) + "'\n");
 	}
 	/* The options are read in order: behind -f the screen goes where
 	 * standard output then goes, the discard device. */

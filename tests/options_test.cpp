@@ -72,6 +72,9 @@ TEST(OptionPass, NumbersAndRelations)
 	    {{"-l", "--", "-c5", "-x"}, LONGFLAG, 0, 0, 0, 1},
 	    {{"-c5", "--"}, COLEQ, 5, 0, 0, 0},
 	    {{"x", "--", "--"}, 0, 0, 0, 0, 1},
+	    /* The names of a list are targets too. */
+	    {{"--files0-from=L"}, 0, 0, 0, 0, 1},
+	    {{"-l", "--files0-from=-", "-s"}, LONGFLAG | SHOWFLAG, 0, 0, 0, 1},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
@@ -82,6 +85,40 @@ TEST(OptionPass, NumbersAndRelations)
 		EXPECT_EQ(glocol, c.col);
 		EXPECT_EQ(glowi, c.wi);
 		EXPECT_EQ(glohi, c.hi);
+	}
+}
+
+/* --files0-from=FILE names the list, the last one counting; "-" is
+ * standard input. Behind "--" it is a target. */
+TEST(OptionPass, FilesFrom)
+{
+	const struct {
+		std::vector<std::string> args;
+		const char *from; /* null: none */
+		int targets;
+	} cases[] = {
+	    {{"--files0-from=L"}, "L", 1},
+	    {{"--files0-from=-"}, "-", 1},
+	    {{"--files0-from=A", "--files0-from=B=C"}, "B=C", 1},
+	    {{"-l"}, nullptr, 0},
+	    {{"--", "--files0-from=L"}, nullptr, 1},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		/* namesfrom points into the arguments: they must live. */
+		std::vector<std::string> args = c.args;
+		std::vector<char *> argv;
+		static char prog[] = "tavro";
+		argv.push_back(prog);
+		for (std::string &a : args)
+			argv.push_back(a.data());
+		argv.push_back(nullptr);
+		EXPECT_EQ(optpass((int)argv.size() - 1, argv.data()),
+		          c.targets);
+		if (c.from == nullptr)
+			EXPECT_EQ(namesfrom, nullptr);
+		else
+			EXPECT_STREQ(namesfrom, c.from);
 	}
 }
 

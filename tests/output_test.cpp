@@ -99,7 +99,7 @@ TEST_F(Hostile, OutputThatCannotBeWritten)
 	    {"A.GIF", 5, "ERROR WRITING STDOUT\n"},
 	    {"-l A.GIF", 5, "ERROR WRITING STDOUT\n"},
 	    {"-f A.GIF", 5, "ERROR WRITING STDOUT\n"},
-	    {"-x", 5, "ERROR WRITING STDOUT\n"},
+	    {"-x", 5, "tavro: unknown option '-x'\nERROR WRITING STDOUT\n"},
 	    {"NONE.GIF", 5, "ERROR WRITING STDOUT\n"},
 	    /* After a second -f everything goes to the discard device. */
 	    {"-f -f A.GIF", 0, ""},
@@ -114,8 +114,9 @@ TEST_F(Hostile, OutputThatCannotBeWritten)
 		sh = "exec '" + std::string(TAVRO_BIN) + "' " + c.args +
 		     " > /dev/null";
 		o = run_in(t.path, "/bin/sh", {"-c", sh});
-		EXPECT_EQ(o.err, "");
-		EXPECT_EQ(o.status, std::string(c.args) == "-x" ? 3 : 0);
+		const bool bad = std::string(c.args) == "-x";
+		EXPECT_EQ(o.err, bad ? "tavro: unknown option '-x'\n" : "");
+		EXPECT_EQ(o.status, bad ? 3 : 0);
 	}
 }
 
