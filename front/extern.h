@@ -34,6 +34,36 @@ extern int damaged;
 extern long listed;
 extern long passed89;
 
+/* For the end of the run: the files that -t found damaged (those its -f
+ * list holds), and the files and directories that could not be read
+ * (opened, sized or read). */
+extern long ndamaged;
+extern long unreadable;
+
+/* The handle the -f list is written to; 1 while there is no -f. */
+extern int listhandle;
+
+/* progress.cpp: the status line of a long run, on standard error where
+ * that is a terminal and the listing is not (see progstart). */
+
+/* The listing of a target begins: the first call decides whether the
+ * status line may show, and starts its clock. */
+void progstart();
+
+/* The file at path is about to be read; it is counted as seen. */
+void progfile(const char *path);
+
+/* The file open on fp has been read: the bytes it gave are counted. */
+void progdone(FILE *fp);
+
+/* A block of the walk of the file open on fp: a long walk keeps the line
+ * moving. */
+void progblock(FILE *fp);
+
+/* Takes the line off the terminal, before a message of the run's own is
+ * written there or the run ends. */
+void progclear();
+
 /* targets.cpp: the files of the targets. */
 
 /* The file being reported is the one that its target names by its name. */

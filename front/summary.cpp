@@ -28,6 +28,7 @@ void
 unopened(const char *path, const char *what)
 {
 	filemsg(path, what);
+	unreadable++;
 	if ((flags & TESTFLAG) || fnout != stdout)
 		readfail = 1;
 }
@@ -41,6 +42,7 @@ readerror(const char *path)
 {
 	if (!(flags & JSONFLAG) || !jsonopen())
 		filemsg(path, "ERROR READING FILE");
+	unreadable++;
 	readfail = 1;
 }
 
@@ -152,6 +154,7 @@ header(FILE *fp, const char *path, int64_t size, GifSdesc *sd)
 		/* Under -t a file named by its name must be a GIF. */
 		if ((flags & TESTFLAG) && namedfile) {
 			damaged = 1;
+			ndamaged++;
 			if (fnout != stdout)
 				putpath(path);
 		}

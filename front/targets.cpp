@@ -40,12 +40,14 @@ gols(const char *path)
 {
 	FILE *fp;
 
+	progfile(path);
 	fp = dos::fopenrd(path, use());
 	if (fp == nullptr) {
 		unopened(path, "ERROR OPENING FILE");
 		return;
 	}
 	report(fp, path);
+	progdone(fp);
 	fclose(fp);
 }
 
@@ -54,6 +56,7 @@ listall(char **list)
 {
 	size_t k, next = 1;
 
+	progstart();
 	for (k = 0; list[k] != nullptr; k++) {
 		/* The files after this one that the host has not been told of
 		 * yet, for it to open ahead while it takes them. */
@@ -102,6 +105,7 @@ static void
 badtarget(const char *target, int rf)
 {
 	readfail |= rf;
+	unreadable += rf;
 	if (flags & TESTFLAG)
 		damaged = 1;
 	if (flags & JSONFLAG)
@@ -133,6 +137,7 @@ listflat(const char *target)
 void
 listtarget(const char *target)
 {
+	progstart();
 	if (flags & TREEFLAG)
 		listtree(target, 0);
 	else

@@ -15,6 +15,9 @@
  *                           (by its path or relative to its directory).
  *   TAVRO_FAULT_FIFO=P      put a FIFO in the place of P just before the
  *                           program first opens it.
+ *   TAVRO_FAULT_SLOW=P:MS   wait MS milliseconds before the program first
+ *                           opens P (ahead or at its turn), as a slow
+ *                           disk would: a run that really takes long.
  *   TAVRO_FAULT_SHRINK=P:N  cut P to N bytes once its end was sought.
  *   TAVRO_FAULT_FDOPEN=N    make the N-th fdopen fail for want of memory
  *                           (0: none); at exit, say "HANDLE LEFT OPEN" on
@@ -50,6 +53,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -156,6 +160,22 @@ faulted(const char *name, const char *path, long *n)
 		return false;
 	*n = atol(arg);
 	return true;
+}
+
+/* The wait of TAVRO_FAULT_SLOW, before the first open of its file. */
+void
+slowopen(const char *path)
+{
+	static int done;
+	long ms;
+
+	if (!done && faulted("TAVRO_FAULT_SLOW", path, &ms)) {
+		struct timespec ts = {ms / 1000, ms % 1000 * 1000000};
+
+		done = 1;
+		while (nanosleep(&ts, &ts) != 0 && errno == EINTR)
+			;
+	}
 }
 
 int eiofd = -1; /* the open file of TAVRO_FAULT_EIO */
@@ -392,6 +412,7 @@ armeio(int fd, const char *path)
 static int
 doopen(const char *sym, const char *path, int oflag, mode_t mode)
 {
+	slowopen(path);
 	beforeopen(path);
 	return armeio(
 	    next<int (*)(const char *, int, ...)>(sym)(path, oflag, mode),
@@ -479,6 +500,7 @@ doopenat(const char *sym, int dirfd, const char *path, int oflag, mode_t mode)
 			p = full;
 		}
 	}
+	slowopen(p);
 	beforeopen(p);
 	return armeio(next<int (*)(int, const char *, int, ...)>(sym)(
 	                  dirfd, path, oflag, mode),
