@@ -53,8 +53,13 @@ void progstart();
 /* The file at path is about to be read; it is counted as seen. */
 void progfile(const char *path);
 
-/* The file open on fp has been read: the bytes it gave are counted. */
+/* The file open on fp has been read: under -l or -t, which walk it, the
+ * bytes it gave are counted. */
 void progdone(FILE *fp);
+
+/* The headers that the listing without -l and -t read, HEADSIZE bytes
+ * each: its bytes read, counted without asking each stream. */
+extern long headsread;
 
 /* A block of the walk of the file open on fp: a long walk keeps the line
  * moving. */

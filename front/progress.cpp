@@ -23,9 +23,11 @@ static int on = -1;       /* whether the line may show; -1 until decided */
 static int ticks;         /* left before the next look at the clock */
 static int64_t due;       /* when the line is written next */
 static long seen;         /* files seen */
-static int64_t bytes;     /* bytes read of the files done */
+static int64_t bytes;     /* bytes read of the files walked */
 static const char *path0; /* the file being read */
 static int shown;         /* columns of the line on the terminal; 0: none */
+
+long headsread;
 
 void
 progstart()
@@ -146,7 +148,9 @@ draw(FILE *fp)
 	if (width <= 0)
 		width = 80;
 	room = (width > MAXCOLS ? MAXCOLS : width) - 1;
-	if (fp != nullptr && (b = dos::ftell(fp)) >= 0)
+	if (!(flags & (LONGFLAG | TESTFLAG)))
+		b = (int64_t)headsread * HEADSIZE;
+	else if (fp != nullptr && (b = dos::ftell(fp)) >= 0)
 		b += bytes;
 	else
 		b = bytes;
@@ -221,7 +225,8 @@ progdone(FILE *fp)
 {
 	int64_t b;
 
-	if (on > 0 && (b = dos::ftell(fp)) > 0)
+	if (on > 0 && (flags & (LONGFLAG | TESTFLAG)) &&
+	    (b = dos::ftell(fp)) > 0)
 		bytes += b;
 	path0 = nullptr;
 }

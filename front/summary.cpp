@@ -139,7 +139,11 @@ header(FILE *fp, const char *path, int64_t size, GifSdesc *sd)
 	/* A file too short for the header is not a GIF, and is not read.
 	 * GIF89a is recognised either way: without -9 such a file is no
 	 * GIF, but counts for the hint when the selection would take it. */
-	r = size < HEADSIZE ? GIFERR_EOF : GifReadSdesc(fp, sd);
+	r = GIFERR_EOF;
+	if (size >= HEADSIZE) {
+		headsread++;
+		r = GifReadSdesc(fp, sd);
+	}
 	if (ferror(fp)) {
 		readerror(path);
 		return 0;
