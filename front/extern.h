@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 /* extern.h: what the files of the front end share among themselves (the
- * run's tallies, a file's report, the block walk and the check of -t), and
+ * run's tallies, a file's report, the block walk, the check of -t and the
+ * status line), and
  * so what its tests may call of them, gols and report; main's view of the
  * module is front.h. */
 #ifndef EXTERN_H

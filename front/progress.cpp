@@ -141,7 +141,7 @@ draw(FILE *fp)
 {
 	char line[8 * MAXCOLS + 16], *p = line + 1;
 	const unsigned char *s = (const unsigned char *)path0;
-	int64_t b = bytes;
+	int64_t b;
 	char skip[4];
 	int width = dos::termwidth(2), room, avail, cols, len, c, n;
 
