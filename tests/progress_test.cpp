@@ -246,6 +246,20 @@ TEST_F(Progress, PathShownAndCut)
 		/* Cut to the width, and no shorter than it needs. */
 		EXPECT_GE(trimmed(l).size(), 58u) << l;
 	}
+	/* UTF-8 stands as it is; a C1 control (CSI, as UTF-8) and a byte
+	 * that is no UTF-8 are shown as '?'. */
+	const std::string utf = "caf\xc3\xa9-\xc2\x9b-\xff";
+	files(utf, 40);
+	const std::vector<std::string> upaths = order({utf});
+	ASSERT_EQ(upaths.size(), 40u);
+	r = run_tty(t.path, {utf}, ERR_TTY, slow(upaths[4]));
+	s = parse(r.tty);
+	EXPECT_FALSE(s.lines.empty());
+	EXPECT_EQ(r.tty.find("\xc2\x9b"), std::string::npos);
+	EXPECT_EQ(r.tty.find('\xff'), std::string::npos);
+	for (const std::string &l : s.lines)
+		EXPECT_NE(l.find(": caf\xc3\xa9-?-?/F"), std::string::npos)
+		    << l;
 	/* Too narrow for the counts: they are cut, and no path shows. */
 	r = run_tty(t.path, {dir}, ERR_TTY, slow(paths[4]), 20);
 	s = parse(r.tty);
