@@ -185,6 +185,7 @@ checkfile(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
 	if (words == nullptr)
 		return;
 	damaged = 1;
+	ndamaged++;
 	if (!(flags & JSONFLAG))
 		damage(path, &ck, &d, words);
 	if (fnout != stdout)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 /* extern.h: what the files of the front end share among themselves (the
- * run's tallies, a file's report, the block walk and the check of -t), and
+ * run's tallies, a file's report, the block walk, the check of -t and the
+ * status line), and
  * so what its tests may call of them, gols and report; main's view of the
  * module is front.h. */
 #ifndef EXTERN_H
@@ -36,6 +37,41 @@ extern int damaged;
  * taken but that were passed over because -9 was not given. */
 extern long listed;
 extern long passed89;
+
+/* For the end of the run: the files that -t found damaged (those its -f
+ * list holds), and the files and directories that could not be read
+ * (opened, sized or read). */
+extern long ndamaged;
+extern long unreadable;
+
+/* The handle the -f list is written to; 1 while there is no -f. */
+extern int listhandle;
+
+/* progress.cpp: the status line of a long run, on standard error where
+ * that is a terminal and the listing is not (see progstart). */
+
+/* The listing of a target begins: the first call decides whether the
+ * status line may show, and starts its clock. */
+void progstart();
+
+/* The file at path is about to be read; it is counted as seen. */
+void progfile(const char *path);
+
+/* The file open on fp has been read: under -l or -t, which walk it, the
+ * bytes it gave are counted. */
+void progdone(FILE *fp);
+
+/* The headers that the listing without -l and -t read, HEADSIZE bytes
+ * each: its bytes read, counted without asking each stream. */
+extern long headsread;
+
+/* A block of the walk of the file open on fp: a long walk keeps the line
+ * moving. */
+void progblock(FILE *fp);
+
+/* Takes the line off the terminal, before a message of the run's own is
+ * written there or the run ends. */
+void progclear();
 
 /* targets.cpp: the files of the targets. */
 

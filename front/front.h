@@ -87,10 +87,11 @@ void listall(char **list);
  * file or a directory could not be read, or under -f or -t a file could
  * not be opened (but for one gone since it was found) or sized, else 1
  * when -t found a selected file damaged, a target that names nothing, or
- * a file named, or whose name ends in ".GIF", that is not a GIF; before it,
- * a run that listed nothing but GIF89a files without -9 says so on
- * standard error when that is a terminal that the -f list does not write
- * to. */
+ * a file named, or whose name ends in ".GIF", that is not a GIF. The
+ * status line of a long run is taken off the terminal first; then a
+ * normal end tells on standard error, where that is a terminal that the
+ * -f list does not write to, what the run found, or with the listing on
+ * a terminal too the GIF89a files passed over for want of -9, if any. */
 [[noreturn]] void finish(int status);
 
 #endif

@@ -23,27 +23,53 @@ int readfail;
 int damaged;
 long listed;
 long passed89;
+long ndamaged;
+long unreadable;
 
-/* The handle the -f list is written to; 1 while there is no -f. */
-static int listhandle = 1;
+int listhandle = 1;
 
 /* The index of the "--" that ended the options, or 0 when none did. */
 static int endopts;
 
-/* A run that listed nothing for want of -9 says so, on standard error
- * and only where a person reads it. */
+/* What the run found, on standard error and only where a person reads
+ * it, never where the listing or the -f list goes: with the listing on
+ * a terminal too, the GIF89a files passed over for want of -9, when
+ * there are any; else one line of the files listed or checked, the
+ * damaged ones under -t, those that could not be read, and the GIF89a
+ * files passed over. One write, as the line it is. */
 static void
 hint89()
 {
+	char line[256];
+	int n = 0;
+
 	/* With standard error closed, -f's list may have taken handle 2:
-	 * the hint must never land in the list. */
-	if (listed != 0 || passed89 == 0 || listhandle == 2 || !isdisplay(2))
+	 * nothing must land in the list. */
+	if (listhandle == 2 || !isdisplay(2))
 		return;
+	if (!isdisplay((int16_t)listhandle)) {
+		n = snprintf(line, sizeof line, "%ld FILE%s %s, ", listed,
+		             listed == 1 ? "" : "S",
+		             (flags & TESTFLAG) ? "CHECKED" : "LISTED");
+		if (flags & TESTFLAG)
+			n += snprintf(line + n, sizeof line - (size_t)n,
+			              "%ld DAMAGED, ", ndamaged);
+		n += snprintf(line + n, sizeof line - (size_t)n,
+		              "%ld UNREADABLE%s", unreadable,
+		              passed89 != 0 ? ", " : "");
+	} else if (passed89 == 0) {
+		return;
+	}
 	if (passed89 == 1)
-		fprintf(stderr, "1 GIF89a FILE PASSED OVER; -9 LISTS IT\n");
-	else
-		fprintf(stderr, "%ld GIF89a FILES PASSED OVER; -9 LISTS THEM\n",
-		        passed89);
+		n += snprintf(line + n, sizeof line - (size_t)n,
+		              "1 GIF89a FILE PASSED OVER; -9 LISTS IT");
+	else if (passed89 != 0)
+		n += snprintf(line + n, sizeof line - (size_t)n,
+		              "%ld GIF89a FILES PASSED OVER; -9 LISTS THEM",
+		              passed89);
+	/* The listing's lines come first. */
+	fflush(stdout);
+	fprintf(stderr, "%s\n", line);
 }
 
 /* Ends the run. A normal end (status 0) becomes 2 after a read error,
@@ -57,6 +83,7 @@ finish(int status)
 	int bad = 0;
 
 	dos::aheadend();
+	progclear();
 	if (status == 0) {
 		hint89();
 		status = readfail ? 2 : damaged ? 1 : 0;
@@ -132,19 +159,17 @@ screen()
 void
 errline(const char *arg, const char *why)
 {
-	const char *s;
-
 	/* With standard error closed, -f's list may have taken handle 2:
 	 * the line must never land in the list. */
 	if (listhandle == 2)
 		return;
+	/* A status line on the terminal goes before a line of its own. */
+	progclear();
 	fputs("tavro: ", stderr);
 	if (why == nullptr)
 		fputs("unknown option '", stderr);
 	/* What was typed, on one line: a control byte shows as '?'. */
-	for (s = arg; *s != '\0'; s++)
-		fputc((unsigned char)*s < 0x20 || *s == 0x7F ? '?' : *s,
-		      stderr);
+	putshown(arg, stderr);
 	if (why == nullptr)
 		fputs("'\n", stderr);
 	else

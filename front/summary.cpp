@@ -67,6 +67,7 @@ void
 unopened(const char *path, const char *what)
 {
 	filemsg(path, what);
+	unreadable++;
 	if ((flags & TESTFLAG) || fnout != stdout)
 		readfail = 1;
 }
@@ -93,6 +94,7 @@ readerror(const char *path)
 {
 	if (!(flags & JSONFLAG) || !jsonopen())
 		filemsg(path, "ERROR READING FILE");
+	unreadable++;
 	readfail = 1;
 }
 
@@ -221,7 +223,11 @@ header(FILE *fp, const char *path, int64_t size, GifSdesc *sd)
 	/* A file too short for the header is not a GIF, and is not read.
 	 * GIF89a is recognised either way: without -9 such a file is no
 	 * GIF, but counts for the hint when the selection would take it. */
-	r = size < HEADSIZE ? GIFERR_EOF : GifReadSdesc(fp, sd);
+	r = GIFERR_EOF;
+	if (size >= HEADSIZE) {
+		headsread++;
+		r = GifReadSdesc(fp, sd);
+	}
 	if (ferror(fp)) {
 		readerror(path);
 		return 0;
@@ -239,6 +245,7 @@ header(FILE *fp, const char *path, int64_t size, GifSdesc *sd)
 			filemsg(path, "NOT A GIF FILE");
 		if (broken) {
 			damaged = 1;
+			ndamaged++;
 			if (fnout != stdout)
 				putpath(path);
 		}

@@ -51,6 +51,7 @@ golsin(const char *path, const dos::dirh *in)
 	FILE *fp;
 
 	reported++;
+	progfile(path);
 	fp = dos::fopenrd(path, use(), in);
 	if (fp == nullptr) {
 		/* errno tells why (see dos.h): a file that is no longer there
@@ -62,6 +63,7 @@ golsin(const char *path, const dos::dirh *in)
 		return;
 	}
 	report(fp, path);
+	progdone(fp);
 	fclose(fp);
 }
 
@@ -76,6 +78,7 @@ listall(char **list)
 {
 	size_t k, next = 1;
 
+	progstart();
 	for (k = 0; list[k] != nullptr; k++) {
 		/* The files after this one that the host has not been told of
 		 * yet, for it to open ahead while it takes them. */
@@ -136,6 +139,7 @@ badtarget(const char *target, int rf)
 {
 	badtargets++;
 	readfail |= rf;
+	unreadable += rf;
 	if (flags & TESTFLAG)
 		damaged = 1;
 	if (flags & JSONFLAG) {
@@ -185,6 +189,7 @@ listtarget(const char *target)
 {
 	long files = reported, bad = badtargets;
 
+	progstart();
 	if (flags & TREEFLAG)
 		listtree(target, 0);
 	else

@@ -103,6 +103,7 @@ walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
 		free(map);
 	}
 	for (;;) {
+		progblock(fp);
 		switch (GifFindNext(fp)) {
 		case GIF_IMAGE:
 			if (!image(fp, path, colors, ck))

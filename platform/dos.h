@@ -103,6 +103,9 @@
  *   directory listed there: a walk that opens each subdirectory with it
  *   never leaves the tree it was given, whatever is renamed, replaced or
  *   linked in it meanwhile. A name no longer that directory gives NODIR.
+ * - A terminal is a handle whose ioctl gives 0x83; termwidth tells its
+ *   columns, and clockms the time, for a line that a long run keeps
+ *   rewriting there.
  * - Standard output, and a stream that freopen or fdopen makes for
  *   writing, is written in full buffers unless it writes to a terminal:
  *   a listing to a file, a pipe or a device that is no terminal, the
@@ -186,6 +189,9 @@
  *   removed or replaced after it was opened ahead is read as it was then.
  *   After 64 files in a row found cached, the look-ahead rests again. No
  *   thread is made: the kernel reads ahead.
+ * - clockms is CLOCK_MONOTONIC, which the C library reads in the vDSO
+ *   without a system call; termwidth is the terminal's TIOCGWINSZ,
+ *   asked each time, so that a window resized meanwhile is seen.
  * The Windows variant:
  * - SEPARATOR is '\'.
  * - Drives are the real drives, and names are case-blind because the file
@@ -225,6 +231,8 @@
  *   fopenrd asks for, as it rounds the size, and frees it with the stream.
  * - No look-ahead: willread takes no hint, aheadend has nothing to close;
  *   a search's directory closes with its search.
+ * - clockms is GetTickCount64, read from memory the system keeps up;
+ *   termwidth is the width of the console's window, asked each time.
  * - The terminal is the console, a handle whose ioctl gives 0x83. The C
  *   runtime buffers no stream on a character device, so standard output
  *   as the program starts, and each writing stream of freopen and fdopen
@@ -457,6 +465,15 @@ void getdfree(unsigned char drive, dfree *df);
 /* fseek and ftell with a 64-bit offset. */
 int fseek(FILE *fp, int64_t offset, int whence);
 int64_t ftell(FILE *fp);
+
+/* Milliseconds of a clock that only goes forward, from a start of the
+ * host's choosing; a look at it costs no system call where the host can
+ * (see the variants), so that a long run may look at it often. */
+int64_t clockms();
+
+/* The columns of the terminal on the handle (ioctl's 0x83): its width,
+ * or 0 when the handle is no terminal or the terminal does not tell. */
+int termwidth(int handle);
 
 } // namespace dos
 

@@ -11,8 +11,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace dos
@@ -903,6 +905,26 @@ int64_t
 ftell(FILE *fp)
 {
 	return (int64_t)::ftello(fp);
+}
+
+int64_t
+clockms()
+{
+	struct timespec ts;
+
+	if (::clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
+		return 0;
+	return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+int
+termwidth(int handle)
+{
+	struct winsize ws;
+
+	if (!::isatty(handle) || ::ioctl(handle, TIOCGWINSZ, &ws) != 0)
+		return 0;
+	return ws.ws_col;
 }
 
 /* The one drive, C:, is the file system of the working directory. */

@@ -439,6 +439,25 @@ ioctl(int handle, int func)
 	return 0x02;
 }
 
+int64_t
+clockms()
+{
+	return (int64_t)::GetTickCount64();
+}
+
+int
+termwidth(int handle)
+{
+	CONSOLE_SCREEN_BUFFER_INFO ci;
+	HANDLE h;
+
+	if (ioctl(handle, 0) != 0x83 ||
+	    (h = (HANDLE)::_get_osfhandle(handle)) == INVALID_HANDLE_VALUE ||
+	    !::GetConsoleScreenBufferInfo(h, &ci))
+		return 0;
+	return ci.srWindow.Right - ci.srWindow.Left + 1;
+}
+
 void
 getdfree(unsigned char drive, dfree *df)
 {

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -23,6 +24,7 @@
 #include <sys/statvfs.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "testutil.h"
@@ -410,6 +412,53 @@ TEST(Dos, IoctlDeviceWord)
 /* The 16-bit expression of free space: 512-byte sectors, the smallest
  * cluster of a power of two sectors (at most 32768) that holds the free
  * space in 65535 clusters, and both counts capped at 65535. */
+/* The terminal's width is its window's columns, asked each time, so a
+ * window resized between two asks is seen; a handle that is no terminal,
+ * or a terminal that does not tell (no columns set), gives 0. */
+TEST(Dos, TermwidthIsTheWindowsColumns)
+{
+	Handles h;
+	ASSERT_TRUE(h.ok());
+	struct winsize ws = {24, 57, 0, 0};
+	ASSERT_EQ(ioctl(h.slave, TIOCSWINSZ, &ws), 0);
+	EXPECT_EQ(dos::termwidth(h.slave), 57);
+	ws.ws_col = 132;
+	ASSERT_EQ(ioctl(h.slave, TIOCSWINSZ, &ws), 0);
+	EXPECT_EQ(dos::termwidth(h.slave), 132);
+	ws.ws_col = 0;
+	ASSERT_EQ(ioctl(h.slave, TIOCSWINSZ, &ws), 0);
+	EXPECT_EQ(dos::termwidth(h.slave), 0);
+	for (int fd : {h.null, h.file, h.rd, h.wr})
+		EXPECT_EQ(dos::termwidth(fd), 0) << fd;
+	EXPECT_EQ(dos::termwidth(h.closefile()), 0);
+}
+
+/* The clock is the host's monotonic one in milliseconds: read between two
+ * reads of CLOCK_MONOTONIC, it falls between them, and it never goes
+ * back. */
+TEST(Dos, ClockmsIsTheMonotonicClock)
+{
+	auto ms = [] {
+		struct timespec ts;
+		clock_gettime(CLOCK_MONOTONIC, &ts);
+		return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+	};
+	int64_t last = 0;
+	for (int k = 0; k < 1000; k++) {
+		int64_t before = ms(), got = dos::clockms(), after = ms();
+		EXPECT_LE(before, got);
+		EXPECT_LE(got, after);
+		EXPECT_GE(got, last);
+		last = got;
+	}
+	/* A wait of 20 ms moves it by 20 at least. */
+	struct timespec wait = {0, 20000000};
+	int64_t start = dos::clockms();
+	while (nanosleep(&wait, &wait) != 0 && errno == EINTR)
+		;
+	EXPECT_GE(dos::clockms() - start, 20);
+}
+
 TEST(Dos, DfexpressCases)
 {
 	const uint64_t S = 512, K = 65535;

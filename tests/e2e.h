@@ -83,6 +83,80 @@ const Bytes kTerm = gifgen::piece(gifgen::term);
 /* A 13-byte header is all that the listing without -l reads. */
 using gifgen::header;
 
+/* A run with a pseudo-terminal: what the terminal showed (lines end in
+ * "\r\n" there), what went to standard output's file, and the status. */
+struct TermRun {
+	std::string out, tty;
+	int status;
+};
+
+/* Where a terminal run puts standard output and standard error. */
+enum TermKind {
+	ERR_TTY,    /* standard error on the terminal, standard output to a
+	               file */
+	BOTH_TTY,   /* both on the terminal */
+	ERR_CLOSED, /* standard output on the terminal, standard error
+	               closed */
+};
+
+/* Runs the built program (never a wrapped one: the terminal is POSIX's)
+ * in dir, on a pseudo-terminal cols columns wide, with the variables env
+ * added to its environment. */
+inline TermRun
+run_tty(const std::string &dir, const Args &args, TermKind kind = ERR_TTY,
+        const std::vector<std::string> &env = {}, int cols = 80)
+{
+	TempDir cap;
+	const std::string outf = cap.at("out");
+	std::vector<char *> argv = {const_cast<char *>(TAVRO_BIN)};
+	for (const std::string &a : args)
+		argv.push_back(const_cast<char *>(a.c_str()));
+	argv.push_back(nullptr);
+	struct winsize ws = {24, (unsigned short)cols, 0, 0};
+	int master, slave, st = 0;
+	TermRun r;
+	if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0)
+		abort();
+	fflush(nullptr);
+	pid_t pid = fork();
+	if (pid < 0)
+		abort();
+	if (pid == 0) {
+		int in = open("/dev/null", O_RDONLY);
+		int out =
+		    open(outf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		if (in < 0 || out < 0 || dup2(in, 0) < 0 ||
+		    dup2(kind == ERR_TTY ? out : slave, 1) < 0 ||
+		    dup2(slave, 2) < 0 || chdir(dir.c_str()) != 0)
+			_exit(126);
+		if (kind == ERR_CLOSED)
+			close(2);
+		close(master);
+		for (const std::string &v : env)
+			putenv(const_cast<char *>(v.c_str()));
+		alarm(120);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	close(slave);
+	char buf[256];
+	ssize_t n;
+	/* The terminal reads EIO once the program is gone. */
+	while ((n = read(master, buf, sizeof buf)) > 0 ||
+	       (n < 0 && errno == EINTR))
+		if (n > 0)
+			r.tty.append(buf, (size_t)n);
+	close(master);
+	while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
+		;
+	r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	std::ifstream in(outf);
+	std::stringstream ss;
+	ss << in.rdbuf();
+	r.out = ss.str();
+	return r;
+}
+
 class Tavro : public testing::Test
 {
       protected:

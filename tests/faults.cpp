@@ -15,6 +15,9 @@
  *                           (by its path or relative to its directory).
  *   TAVRO_FAULT_FIFO=P      put a FIFO in the place of P just before the
  *                           program first opens it.
+ *   TAVRO_FAULT_SLOW=P:MS   wait MS milliseconds before the program first
+ *                           opens P (ahead or at its turn), as a slow
+ *                           disk would: a run that really takes long.
  *   TAVRO_FAULT_SHRINK=P:N  cut P to N bytes once its end was sought.
  *   TAVRO_FAULT_FDOPEN=N    make the N-th fdopen fail for want of memory
  *                           (0: none); at exit, say "HANDLE LEFT OPEN" on
@@ -52,6 +55,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -158,6 +162,22 @@ faulted(const char *name, const char *path, long *n)
 		return false;
 	*n = atol(arg);
 	return true;
+}
+
+/* The wait of TAVRO_FAULT_SLOW, before the first open of its file. */
+void
+slowopen(const char *path)
+{
+	static int done;
+	long ms;
+
+	if (!done && faulted("TAVRO_FAULT_SLOW", path, &ms)) {
+		struct timespec ts = {ms / 1000, ms % 1000 * 1000000};
+
+		done = 1;
+		while (nanosleep(&ts, &ts) != 0 && errno == EINTR)
+			;
+	}
 }
 
 int eiofd = -1; /* the open file of TAVRO_FAULT_EIO */
@@ -420,6 +440,7 @@ armeio(int fd, const char *path)
 static int
 doopen(const char *sym, const char *path, int oflag, mode_t mode)
 {
+	slowopen(path);
 	int err = syserr("TAVRO_FAULT_OPENERR", path);
 
 	if (err != 0) {
@@ -513,6 +534,7 @@ doopenat(const char *sym, int dirfd, const char *path, int oflag, mode_t mode)
 			p = full;
 		}
 	}
+	slowopen(p);
 	if ((n = syserr("TAVRO_FAULT_OPENERR", p)) != 0) {
 		errno = (int)n;
 		return -1;

@@ -67,113 +67,95 @@ TEST_F(V89, CurrentDirectory)
 	expect({"-9"}, want);
 }
 
-/* A run whose standard error is a terminal and whose standard output is
- * a file. */
-struct TermRun {
-	std::string out, tty; /* tty: what the terminal showed */
-	int status;
-};
-
 class Hint : public V89
 {
       protected:
-	/* A run with standard error on a terminal and standard output to a
-	 * file; with errclosed set, standard output on the terminal and
-	 * standard error closed. */
-	TermRun run_tty(const Args &args, bool errclosed = false)
+	TermRun run_tty(const Args &args, TermKind kind = ERR_TTY)
 	{
-		TempDir cap;
-		const std::string outf = cap.at("out");
-		std::vector<char *> argv = {const_cast<char *>(TAVRO_BIN)};
-		for (const std::string &a : args)
-			argv.push_back(const_cast<char *>(a.c_str()));
-		argv.push_back(nullptr);
-		int master, slave, st = 0;
-		TermRun r;
-		if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-			abort();
-		fflush(nullptr);
-		pid_t pid = fork();
-		if (pid < 0)
-			abort();
-		if (pid == 0) {
-			int in = open("/dev/null", O_RDONLY);
-			int out = open(outf.c_str(),
-			               O_WRONLY | O_CREAT | O_TRUNC, 0644);
-			if (in < 0 || out < 0 || dup2(in, 0) < 0 ||
-			    dup2(errclosed ? slave : out, 1) < 0 ||
-			    dup2(slave, 2) < 0 || chdir(t.path.c_str()) != 0)
-				_exit(126);
-			if (errclosed)
-				close(2);
-			close(master);
-			alarm(120);
-			execv(argv[0], argv.data());
-			_exit(127);
-		}
-		close(slave);
-		char buf[256];
-		ssize_t n;
-		/* The terminal reads EIO once the program is gone. */
-		while ((n = read(master, buf, sizeof buf)) > 0 ||
-		       (n < 0 && errno == EINTR))
-			if (n > 0)
-				r.tty.append(buf, (size_t)n);
-		close(master);
-		while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
-			;
-		r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-		std::ifstream in(outf);
-		std::stringstream ss;
-		ss << in.rdbuf();
-		r.out = ss.str();
-		return r;
+		return ::run_tty(t.path, args, kind);
 	}
 };
 
-/* A run that lists nothing but passed over GIF89a files for want of -9
- * says so, once, on standard error when that is a terminal (a terminal
- * ends its lines with "\r\n"); with anything listed, with -9, with files
- * the selection would not take either way, or when standard error is not
- * a terminal, it says nothing. */
+/* A run that passed over GIF89a files for want of -9 says how many at
+ * its end, on standard error when that is a terminal (a terminal ends its
+ * lines with "\r\n"), whatever it listed: where the listing goes to a
+ * file, in the end line of what the run found, and where the listing is
+ * on the terminal too, on a line of its own behind it. With -9, with
+ * files the selection would not take either way, it is not said; when
+ * standard error is not a terminal, nothing is. */
 TEST_F(Hint, PassedOverGif89aOnATerminal)
 {
 	put("M89.GIF", header(8, 8, 0x00, 0, 0, "GIF89a"));
 	const std::string two = "2 GIF89a FILES PASSED OVER; -9 LISTS THEM\r\n";
 	const std::string one = "1 GIF89a FILE PASSED OVER; -9 LISTS IT\r\n";
+	const std::string none = "0 FILES LISTED, 0 UNREADABLE";
+	const std::string one1 = "1 FILE LISTED, 0 UNREADABLE, ";
 	const std::string not89 = "   N89.GIF              : NOT A GIF FILE\n";
 	const struct {
 		Args args;
-		std::string out, tty;
+		std::string out, end; /* the listing, the end line */
+		std::string hint;     /* behind the listing on the terminal */
 		int status;
 	} cases[] = {
-	    {{"N89.GIF", "M89.GIF", "T.TXT"}, "", two, 0},
-	    {{"*89.GIF"}, "", two, 0},
-	    {{"N89.GIF"}, "", one, 0},
-	    {{"N89.GIF", "N89.GIF"}, "", two, 0},
-	    {{"-f", "N89.GIF", "M89.GIF"}, "", two, 0},
-	    {{"-s", "N89.GIF"}, not89, one, 0},
-	    {{"-l", "N89.GIF"}, kSep, one, 0},
-	    {{"-w48", "N89.GIF", "M89.GIF"}, "", one, 0},
-	    {{"N89.GIF", "NONE.GIF"}, "BAD TARGET NONE.GIF\n", one, 0},
-	    /* Something listed, or nothing passed over for want of -9. */
-	    {{"A87.GIF", "N89.GIF"}, kLine87, "", 0},
-	    {{"-9", "N89.GIF"}, kLine89, "", 0},
-	    {{"-c256", "N89.GIF"}, "", "", 0},
-	    {{"T.TXT", "NONE.GIF"}, "BAD TARGET NONE.GIF\n", "", 0},
-	    /* Only the line that names a bad option. */
-	    {{"-x", "N89.GIF"}, kUsage, "tavro: unknown option '-x'\r\n", 3},
+	    {{"N89.GIF", "M89.GIF", "T.TXT"}, "", none + ", " + two, two, 0},
+	    {{"*89.GIF"}, "", none + ", " + two, two, 0},
+	    {{"N89.GIF"}, "", none + ", " + one, one, 0},
+	    {{"N89.GIF", "N89.GIF"}, "", none + ", " + two, two, 0},
+	    {{"-f", "N89.GIF", "M89.GIF"}, "", none + ", " + two, two, 0},
+	    {{"-s", "N89.GIF"}, not89, none + ", " + one, one, 0},
+	    {{"-l", "N89.GIF"}, kSep, none + ", " + one, one, 0},
+	    {{"-w48", "N89.GIF", "M89.GIF"}, "", none + ", " + one, one, 0},
+	    {{"N89.GIF", "NONE.GIF"},
+	     "BAD TARGET NONE.GIF\n",
+	     none + ", " + one,
+	     one,
+	     0},
+	    /* Something listed: the hint all the same. */
+	    {{"A87.GIF", "N89.GIF"}, kLine87, one1 + one, one, 0},
+	    {{"-f", "A87.GIF", "N89.GIF", "M89.GIF"},
+	     "A87.GIF\n",
+	     one1 + two,
+	     two,
+	     0},
+	    /* Nothing passed over for want of -9. */
+	    {{"-9", "N89.GIF"},
+	     kLine89,
+	     "1 FILE LISTED, 0 UNREADABLE\r\n",
+	     "",
+	     0},
+	    {{"-c256", "N89.GIF"}, "", none + "\r\n", "", 0},
+	    {{"T.TXT", "NONE.GIF"},
+	     "BAD TARGET NONE.GIF\n",
+	     none + "\r\n",
+	     "",
+	     0},
+	    /* A run that did not run says nothing of it, but the line that
+	     * names a bad option. */
+	    {{"-x", "N89.GIF"},
+	     kUsage,
+	     "tavro: unknown option '-x'\r\n",
+	     "tavro: unknown option '-x'\r\n",
+	     3},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
 		TermRun r = run_tty(c.args);
 		EXPECT_EQ(r.out, c.out);
-		EXPECT_EQ(r.tty, c.tty);
+		EXPECT_EQ(r.tty, c.end);
+		EXPECT_EQ(r.status, c.status);
+		/* The listing on the terminal too: the hint behind it. */
+		r = run_tty(c.args, BOTH_TTY);
+		std::string listing;
+		for (char ch : c.out)
+			listing += ch == '\n' ? std::string("\r\n")
+			                      : std::string(1, ch);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.tty, listing + c.hint);
 		EXPECT_EQ(r.status, c.status);
 		/* Not a terminal: nothing. */
 		Outcome o = run(c.args);
 		EXPECT_EQ(o.out, c.out);
-		EXPECT_EQ(o.err, c.status == 3 ? unix_lines(c.tty) : "");
+		EXPECT_EQ(o.err, c.status == 3 ? unix_lines(c.end) : "");
 	}
 }
 
@@ -193,13 +175,13 @@ TEST_F(Hint, NeverInTheList)
 	             {{"N89.GIF"}, "", 0}};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
-		TermRun r = run_tty(c.args, true);
+		TermRun r = run_tty(c.args, ERR_CLOSED);
 		EXPECT_EQ(r.tty, c.tty);
 		EXPECT_EQ(r.out, "");
 		EXPECT_EQ(r.status, c.status);
 	}
 	/* Something listed: the list alone on the terminal. */
-	TermRun r = run_tty({"-f", "N89.GIF", "A87.GIF"}, true);
+	TermRun r = run_tty({"-f", "N89.GIF", "A87.GIF"}, ERR_CLOSED);
 	EXPECT_EQ(r.tty, "A87.GIF\r\n");
 }
 
