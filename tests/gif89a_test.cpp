@@ -303,26 +303,44 @@ anim89(std::vector<Piece> *pieces = nullptr)
 	return b;
 }
 
+/* The lines of its blocks, each extension's with what it means, and the
+ * terminator's. */
 const char kAnimWalk[] =
-    "        Extension: func 255        14BY     2BL\n"
-    "        Extension: func 254         5BY     1BL\n"
-    "        Extension: func 249         4BY     1BL\n"
+    "        Extension: func 255        14BY     2BL  application "
+    "\"NETSCAPE2.0\", loop for ever\n"
+    "        Extension: func 254         5BY     1BL  comment \"hello\"\n"
+    "        Extension: func 249         4BY     1BL  delay 0.10 s, "
+    "disposal background, transparent 0\n"
     "        GS       20BY     1BL C4   16 x   16 @  16    0L    0T\n"
-    "        Extension: func 249         4BY     1BL\n"
+    "        Extension: func 249         4BY     1BL  delay 0.10 s, "
+    "disposal keep\n"
     "        LS      260BY     2BL C3   16 x   16 @   8    8L    8T\n"
-    "        Extension: func 249         4BY     1BL\n"
+    "        Extension: func 249         4BY     1BL  delay 0.00 s, "
+    "disposal none, transparent 7\n"
     "        GI        1BY     1BL C4   16 x   16 @  16   32L    0T\n"
-    "        Extension: func   1        14BY     2BL\n"
+    "        Extension: func   1        14BY     2BL  text \"hi\"\n"
     "        GIF terminator\n";
+
+/* The animation line that stands before the closing line once n of its
+ * images (2 or 3) are whole: their delays are 10, 10 and 0. */
+std::string
+anim_line(int n)
+{
+	return n < 2 ? ""
+	             : "        Animation: " + std::to_string(n) +
+	                   " images, 0.20 s, loop for ever\n";
+}
 
 TEST_F(V89, AnimationWalk)
 {
 	Bytes b = anim89();
 	ASSERT_EQ(b.size(), 478u);
 	put("ANIM.GIF", b);
+	std::string walk = kAnimWalk;
+	walk.insert(walk.rfind("        GIF"), anim_line(3));
 	expect({"-9", "-l", "ANIM.GIF"},
-	       " G9     478   48 x   48 @  16 C8 P4 B2   ANIM.GIF\n" +
-	           std::string(kAnimWalk) + kSep);
+	       " G9     478   48 x   48 @  16 C8 P4 B2   ANIM.GIF\n" + walk +
+	           kSep);
 	expect({"-9", "ANIM.GIF"}, " G      478   48 x   48 @  16 ANIM.GIF\n");
 	expect({"-l", "ANIM.GIF"}, kSep);
 	expect({"ANIM.GIF"}, "");
@@ -423,13 +441,18 @@ cut_listing(const std::vector<Piece> &pieces,
 	         " G9%8zu   48 x   48 @  16 C8 P4 B2   %s\n", k, name.c_str());
 	std::string want = summary;
 	size_t i = 0, start = 13;
+	int images = 0;
 	for (; i < pieces.size() && pieces[i].end <= k; i++) {
+		if (std::string(pieces[i].kind) == "term")
+			want += anim_line(images);
 		if (i > 0)
 			want += walk[i - 1];
+		images += std::string(pieces[i].kind) == "image";
 		start = pieces[i].end;
 	}
 	if (i == pieces.size())
 		return want + kSep;
+	want += anim_line(images);
 	const Piece &p = pieces[i];
 	std::string close;
 	if (std::string(p.kind) == "map")
