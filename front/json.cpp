@@ -311,21 +311,43 @@ jsonimage(const GifIdesc *id, const GifBlock *bk, int16_t colors)
 	putc('}', stdout);
 }
 
-/* The facts of an extension that its data holds, behind its measure; of
- * a text, its first ex->have bytes at text. */
+/* The words w at p: the end of what was written. */
+static char *
+put(char *p, const char *w)
+{
+	size_t n = strlen(w);
+
+	memcpy(p, w, n);
+	return p + n;
+}
+
+/* The record of an extension up to its facts, and the facts of a graphic
+ * control block, at p, made by hand: in an animation these are half the
+ * records. */
+static char *
+extmeasure(char *p, const GifBlock *bk, const GifExt *ex)
+{
+	p = rjust(put(p, "{\"type\":\"extension\",\"function\":"), bk->code, 0);
+	p = rjust(put(p, ",\"bytes\":"), bk->bytes, 0);
+	p = rjust(put(p, ",\"sub_blocks\":"), bk->blocks, 0);
+	if (ex->kind != GIFX_CONTROL)
+		return p;
+	p = rjust(put(p, ",\"disposal\":"), ex->disposal, 0);
+	p = put(p, ex->userinput ? ",\"user_input\":true,\"delay_cs\":"
+	                         : ",\"user_input\":false,\"delay_cs\":");
+	p = rjust(p, ex->delay, 0);
+	p = put(p, ",\"transparent\":");
+	if (ex->transparent < 0)
+		return put(p, "null");
+	return rjust(p, ex->transparent, 0);
+}
+
+/* The facts of an application or a text block, behind its measure; of a
+ * text, its first ex->have bytes at text. */
 static void
 extfacts(int16_t code, const GifExt *ex, const unsigned char *text)
 {
 	switch (ex->kind) {
-	case GIFX_CONTROL:
-		member("disposal", ex->disposal);
-		flag("user_input", ex->userinput);
-		member("delay_cs", ex->delay);
-		if (ex->transparent < 0)
-			fputs(",\"transparent\":null", stdout);
-		else
-			member("transparent", ex->transparent);
-		break;
 	case GIFX_APP:
 		puttext("application", ex->app, 11);
 		if (ex->hasloop)
@@ -349,11 +371,16 @@ extfacts(int16_t code, const GifExt *ex, const unsigned char *text)
 void
 jsonext(const GifBlock *bk, const GifExt *ex, const unsigned char *text)
 {
+	char rec[256], *p;
+
 	nextblock();
-	fputs("{\"type\":\"extension\"", stdout);
-	member("function", bk->code);
-	member("bytes", bk->bytes);
-	member("sub_blocks", bk->blocks);
+	p = extmeasure(rec, bk, ex);
+	if (ex->kind == GIFX_CONTROL || ex->kind == GIFX_NONE) {
+		*p++ = '}';
+		fwrite(rec, 1, (size_t)(p - rec), stdout);
+		return;
+	}
+	fwrite(rec, 1, (size_t)(p - rec), stdout);
 	extfacts(bk->code, ex, text);
 	putc('}', stdout);
 }

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 /* Of a comment or a plain text, -j gives the first TEXTCAP bytes and the
  * extension line of -l the first SHOWN; the text is read no further. */
@@ -50,87 +51,120 @@ say(const char *fmt, ...)
 	va_end(ap);
 }
 
-/* The n bytes at p in quotes, each byte outside printable ASCII as \xhh
- * and the quote and the backslash escaped, so that a text can neither
- * end its line nor end its quotes. */
-static void
-shown(const uint8_t *p, size_t n)
+/* The words w at p: the end of what was written. */
+static char *
+put(char *p, const char *w)
+{
+	size_t n = strlen(w);
+
+	memcpy(p, w, n);
+	return p + n;
+}
+
+/* The n bytes at b in quotes at p, each byte outside printable ASCII as
+ * \xhh and the quote and the backslash escaped, so that a text can
+ * neither end its line nor end its quotes: at most 4 * n + 2 bytes. */
+static char *
+shown(char *p, const uint8_t *b, size_t n)
 {
 	static const char hex[] = "0123456789abcdef";
 	size_t k;
 
-	putchar('"');
+	*p++ = '"';
 	for (k = 0; k < n; k++) {
-		if (p[k] == '"' || p[k] == '\\') {
-			putchar('\\');
-			putchar(p[k]);
-		} else if (p[k] >= 0x20 && p[k] < 0x7F) {
-			putchar(p[k]);
+		if (b[k] == '"' || b[k] == '\\') {
+			*p++ = '\\';
+			*p++ = (char)b[k];
+		} else if (b[k] >= 0x20 && b[k] < 0x7F) {
+			*p++ = (char)b[k];
 		} else {
-			putchar('\\');
-			putchar('x');
-			putchar(hex[p[k] >> 4]);
-			putchar(hex[p[k] & 15]);
+			*p++ = '\\';
+			*p++ = 'x';
+			*p++ = hex[b[k] >> 4];
+			*p++ = hex[b[k] & 15];
 		}
 	}
-	putchar('"');
+	*p++ = '"';
+	return p;
 }
 
-/* v hundredths of a second, in seconds. */
-static void
-seconds(int64_t v)
+/* v hundredths of a second, in seconds, at p. */
+static char *
+seconds(char *p, int64_t v)
 {
-	printf("%" PRId64 ".%02d s", v / 100, (int)(v % 100));
+	p = rjust(p, v / 100, 0);
+	*p++ = '.';
+	*p++ = (char)('0' + v % 100 / 10);
+	*p++ = (char)('0' + v % 10);
+	return put(p, " s");
 }
 
-/* The loop count of a loop block, in words. */
-static void
-loopwords(unsigned loop)
+/* The loop count of a loop block, in words, at p. */
+static char *
+loopwords(char *p, unsigned loop)
 {
 	if (loop == 0)
-		fputs("loop for ever", stdout);
-	else
-		printf("loop count %u", loop);
+		return put(p, "loop for ever");
+	return rjust(put(p, "loop count "), loop, 0);
 }
 
-/* What the facts of an extension of function code mean, behind its line;
- * of a text its first ex->have bytes at text. */
-static void
-meaning(int16_t code, const GifExt *ex, const uint8_t *text)
+/* What the facts of an extension of function code mean, at p, behind
+ * its line; of a text its first ex->have bytes (at most SHOWN) at text.
+ * At most 4 * SHOWN + 20 bytes. */
+static char *
+meaning(char *p, int16_t code, const GifExt *ex, const uint8_t *text)
 {
 	static const char *const disposals[] = {"none", "keep", "background",
 	                                        "previous"};
 
 	switch (ex->kind) {
 	case GIFX_CONTROL:
-		fputs("  delay ", stdout);
-		seconds(ex->delay);
+		p = seconds(put(p, "  delay "), ex->delay);
+		p = put(p, ", disposal ");
 		if (ex->disposal < 4)
-			printf(", disposal %s", disposals[ex->disposal]);
+			p = put(p, disposals[ex->disposal]);
 		else
-			printf(", disposal %d", ex->disposal);
+			p = rjust(p, ex->disposal, 0);
 		if (ex->transparent >= 0)
-			printf(", transparent %d", ex->transparent);
+			p = rjust(put(p, ", transparent "), ex->transparent, 0);
 		if (ex->userinput)
-			fputs(", user input", stdout);
+			p = put(p, ", user input");
 		break;
 	case GIFX_APP:
-		fputs("  application ", stdout);
-		shown(ex->app, 11);
-		if (ex->hasloop) {
-			fputs(", ", stdout);
-			loopwords(ex->loop);
-		}
+		p = shown(put(p, "  application "), ex->app, 11);
+		if (ex->hasloop)
+			p = loopwords(put(p, ", "), ex->loop);
 		break;
 	case GIFX_TEXT:
-		fputs(code == 254 ? "  comment " : "  text ", stdout);
-		shown(text, ex->have);
+		p = shown(put(p, code == 254 ? "  comment " : "  text "), text,
+		          ex->have);
 		if (ex->textlen > (int64_t)ex->have)
-			fputs("...", stdout);
+			p = put(p, "...");
 		break;
 	default:
 		break;
 	}
+	return p;
+}
+
+/* The line of an extension, with what it means in a GIF89a file (v89
+ * set), made by hand and written in one call, as " %3d  %8" PRId64 "BY
+ * %5" PRId64 "BL" would give its numbers: in an animation these are half
+ * the lines. */
+static void
+extline(const GifBlock *bk, const GifExt *ex, const uint8_t *text, int v89)
+{
+	char line[4 * SHOWN + 128], *p = line;
+
+	p = put(put(p, indent), "Extension: func ");
+	p = rjust(p, bk->code, 3);
+	p = rjust(put(p, "  "), bk->bytes, 8);
+	p = rjust(put(p, "BY "), bk->blocks, 5);
+	p = put(p, "BL");
+	if (v89)
+		p = meaning(p, bk->code, ex, text);
+	*p++ = '\n';
+	fwrite(line, 1, (size_t)(p - line), stdout);
 }
 
 /* What closes the walk's record under -j, behind jsonend's members, and
@@ -143,14 +177,17 @@ closing(const Tally *t, int withline)
 		jsonanim(&t->an);
 	if (!withline || !t->v89 || t->an.images < 2 || !lines())
 		return;
-	printf("%sAnimation: %" PRId64 " images, ", indent, t->an.images);
-	seconds(t->an.duration);
-	fputs(", ", stdout);
+	char line[128], *p = line;
+
+	p = rjust(put(put(p, indent), "Animation: "), t->an.images, 0);
+	p = seconds(put(p, " images, "), t->an.duration);
+	p = put(p, ", ");
 	if (t->an.hasloop)
-		loopwords(t->an.loop);
+		p = loopwords(p, t->an.loop);
 	else
-		fputs("no loop", stdout);
-	putchar('\n');
+		p = put(p, "no loop");
+	*p++ = '\n';
+	fwrite(line, 1, (size_t)(p - line), stdout);
 }
 
 /* The line that ends the walk where what had to be read was not there:
@@ -246,13 +283,8 @@ extension(FILE *fp, const char *path, Check *ck, Tally *t)
 	}
 	if (flags & JSONFLAG)
 		jsonext(&bk, &ex, textbuf);
-	if (!lines())
-		return 1;
-	printf("%sExtension: func %3d", indent, bk.code);
-	printf("  %8" PRId64 "BY %5" PRId64 "BL", bk.bytes, bk.blocks);
-	if (t->v89)
-		meaning(bk.code, &ex, textbuf);
-	putchar('\n');
+	if (lines())
+		extline(&bk, &ex, textbuf, t->v89);
 	return 1;
 }
 
