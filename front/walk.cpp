@@ -109,13 +109,14 @@ loopwords(char *p, unsigned loop)
 }
 
 /* What the facts of an extension of function code mean, at p, behind
- * its line; of a text its first ex->have bytes (at most SHOWN) at text.
- * At most 4 * SHOWN + 20 bytes. */
+ * its line; of a text its first ex->have bytes at text, of which SHOWN
+ * at most are shown. At most 4 * SHOWN + 20 bytes. */
 static char *
 meaning(char *p, int16_t code, const GifExt *ex, const uint8_t *text)
 {
 	static const char *const disposals[] = {"none", "keep", "background",
 	                                        "previous"};
+	size_t n;
 
 	switch (ex->kind) {
 	case GIFX_CONTROL:
@@ -136,9 +137,10 @@ meaning(char *p, int16_t code, const GifExt *ex, const uint8_t *text)
 			p = loopwords(put(p, ", "), ex->loop);
 		break;
 	case GIFX_TEXT:
+		n = ex->have < SHOWN ? ex->have : SHOWN;
 		p = shown(put(p, code == 254 ? "  comment " : "  text "), text,
-		          ex->have);
-		if (ex->textlen > (int64_t)ex->have)
+		          n);
+		if (ex->textlen > (int64_t)n)
 			p = put(p, "...");
 		break;
 	default:
