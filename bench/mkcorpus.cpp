@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: ISC
 /* mkcorpus: writes the benchmark corpus into a directory.
- *   mkcorpus DIR [SCALE]
+ *   mkcorpus DIR [SCALE [anim]]
  * SCALE 1 (the default) gives the full sizes; a larger SCALE divides every
- * count and size by it, for a quick run that only checks the benchmark. */
+ * count and size by it, for a quick run that only checks the benchmark.
+ * With anim only the directory of animations is written, which the rest
+ * leaves out. */
 #include "gifgen.h"
 
 #include <cmath>
@@ -165,6 +167,39 @@ mixeddir(const std::string &dir, unsigned n, unsigned long scale)
 	return true;
 }
 
+/* The animations: n GIF89a files of 8 to 39 frames of 16 x 16 to 79 x 79
+ * pixels, as throbbers and small animated pictures are: a loop block, a
+ * comment, and a graphic control block before each frame. */
+static bool
+animdir(const std::string &dir, unsigned n)
+{
+	mkdir(dir.c_str(), 0755);
+	for (unsigned i = 0; i < n; i++) {
+		unsigned side = 16 + (i * 7) % 64, frames = 8 + (i * 5) % 32;
+		unsigned bits = 1 + i % 8;
+		Bytes b;
+		char name[32];
+
+		gifgen::sdesc(b, side, side,
+		              0x80 | ((bits - 1) << 4) | (bits - 1), 0, 0,
+		              "GIF89a");
+		gifgen::colmap(b, 1u << bits);
+		gifgen::loop(b, i % 3);
+		gifgen::comment(b,
+		                "Made for the benchmark, frame after frame.");
+		for (unsigned k = 0; k < frames; k++) {
+			gifgen::gce(b, 2, 5 + k % 10, k % 2 == 0, 0);
+			gifgen::image(b, 0, 0, side, side, bits, false, false,
+			              k);
+		}
+		gifgen::term(b);
+		snprintf(name, sizeof name, "/A%04u.GIF", i);
+		if (!gifgen::save(dir + name, b))
+			return false;
+	}
+	return true;
+}
+
 static bool
 tinydir(const std::string &dir, unsigned n)
 {
@@ -187,15 +222,23 @@ main(int argc, char **argv)
 	unsigned side;
 	bool ok = true;
 
-	if (argc < 2 || argc > 3) {
-		fprintf(stderr, "usage: mkcorpus DIR [SCALE]\n");
+	if (argc < 2 || argc > 4 ||
+	    (argc == 4 && strcmp(argv[3], "anim") != 0)) {
+		fprintf(stderr, "usage: mkcorpus DIR [SCALE [anim]]\n");
 		return 2;
 	}
 	dir = argv[1];
-	scale = argc == 3 ? strtoul(argv[2], nullptr, 10) : 1;
+	scale = argc >= 3 ? strtoul(argv[2], nullptr, 10) : 1;
 	if (scale == 0)
 		scale = 1;
 	mkdir(dir.c_str(), 0755);
+	/* The animations alone, which bench/run adds to any corpus. */
+	if (argc == 4) {
+		if (animdir(dir + "/anim", (unsigned)(2000 / scale)))
+			return 0;
+		perror(argv[1]);
+		return 1;
+	}
 	mkdir((dir + "/small").c_str(), 0755);
 	for (unsigned i = 0; ok && i < 20000 / scale; i++)
 		ok = gifgen::save(dir + "/small/S" + std::to_string(i) + ".GIF",

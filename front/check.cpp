@@ -171,14 +171,14 @@ damage(const char *path, const Check *ck, const JsonDamage *d,
  * follows the verdict. */
 void
 checkfile(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
-          int64_t size)
+          int64_t size, int v89)
 {
 	Check ck = {};
 	JsonDamage d;
 	char num[48];
 	const char *words;
 
-	walk(fp, path, sd, colors, size, &ck);
+	walk(fp, path, sd, colors, size, v89, &ck);
 	words = facts(&ck, &d, num, sizeof num);
 	if (flags & JSONFLAG)
 		jsondamage(words != nullptr ? &d : nullptr);

@@ -150,9 +150,11 @@ struct Check {
 };
 
 /* The block-by-block analysis behind the summary line, on the stream
- * behind the header; with ck (under -t) it notes the file's first fault. */
+ * behind the header; with ck (under -t) it notes the file's first fault.
+ * With v89 set (a GIF89a file) the extension lines tell what they mean,
+ * and an animation gets its line. */
 void walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
-          int64_t size, Check *ck);
+          int64_t size, int v89, Check *ck);
 
 /* Notes a fault of the walk, unless ck is null, what is FAULT_NONE or an
  * earlier fault was noted. */
@@ -167,6 +169,6 @@ int imagedata(FILE *fp, const GifIdesc *id, GifBlock *bk, Check *ck);
 /* -t: the walk, which notes the file's first fault, and then the line of
  * a damaged file, or the file's damage record under -j. */
 void checkfile(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
-               int64_t size);
+               int64_t size, int v89);
 
 #endif

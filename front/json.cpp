@@ -92,14 +92,13 @@ putstr(const char *s)
 	return valid;
 }
 
-/* The bytes of s in base64, quoted. */
+/* The n bytes at p in base64, quoted. */
 static void
-putb64(const char *s)
+putb64n(const unsigned char *p, size_t n)
 {
 	static const char abc[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 	                          "abcdefghijklmnopqrstuvwxyz0123456789+/";
-	const unsigned char *p = (const unsigned char *)s;
-	size_t n = strlen(s), k;
+	size_t k;
 	unsigned long v;
 
 	putc('"', stdout);
@@ -124,6 +123,90 @@ putb64(const char *s)
 		putc('=', stdout);
 	}
 	putc('"', stdout);
+}
+
+/* The bytes of s in base64, quoted. */
+static void
+putb64(const char *s)
+{
+	putb64n((const unsigned char *)s, strlen(s));
+}
+
+/* utf8len of a sequence that must end by end. */
+static int
+utf8lenn(const unsigned char *p, const unsigned char *end)
+{
+	unsigned char c = *p;
+	int need = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+
+	return need > end - p ? 0 : utf8len(p);
+}
+
+/* The n bytes at p as a JSON string under putstr's rule, a 0 byte
+ * escaped like any control character. Whether they were valid UTF-8. */
+static int
+putstrn(const unsigned char *p, size_t n)
+{
+	static const char hex[] = "0123456789abcdef";
+	const unsigned char *end = p + n;
+	int k, valid = 1;
+
+	putc('"', stdout);
+	while (p < end) {
+		if (*p == '"' || *p == '\\') {
+			putc('\\', stdout);
+			putc(*p++, stdout);
+		} else if (*p < 0x20 || *p == 0x7F) {
+			fputs("\\u00", stdout);
+			putc(hex[*p >> 4], stdout);
+			putc(hex[*p & 15], stdout);
+			p++;
+		} else if ((k = utf8lenn(p, end)) == 0) {
+			fputs("\xEF\xBF\xBD", stdout);
+			valid = 0;
+			p++;
+		} else {
+			fwrite(p, 1, (size_t)k, stdout);
+			p += k;
+		}
+	}
+	putc('"', stdout);
+	return valid;
+}
+
+/* The first n bytes of a text cut there, less the start of a UTF-8
+ * sequence that the cut split, so that a text in UTF-8 stays UTF-8. */
+static size_t
+whole(const unsigned char *p, size_t n)
+{
+	size_t k;
+	unsigned char c;
+
+	for (k = 1; k <= 3 && k <= n; k++) {
+		c = p[n - k];
+		if ((c & 0xC0) == 0x80)
+			continue;
+		if ((c >= 0xF0 ? 4u : c >= 0xE0 ? 3u : c >= 0xC0 ? 2u : 1u) > k)
+			return n - k;
+		break;
+	}
+	return n;
+}
+
+/* ,"key":"..." for the n bytes at p as putstrn writes them, and
+ * ,"key_b64":"..." behind it when they are not UTF-8. */
+static void
+puttext(const char *key, const unsigned char *p, size_t n)
+{
+	fputs(",\"", stdout);
+	fputs(key, stdout);
+	fputs("\":", stdout);
+	if (putstrn(p, n))
+		return;
+	fputs(",\"", stdout);
+	fputs(key, stdout);
+	fputs("_b64\":", stdout);
+	putb64n(p, n);
 }
 
 /* "key":"name", and "key_b64":"..." behind it when name is not UTF-8. */
@@ -228,14 +311,77 @@ jsonimage(const GifIdesc *id, const GifBlock *bk, int16_t colors)
 	putc('}', stdout);
 }
 
-void
-jsonext(const GifBlock *bk)
+/* The words w at p: the end of what was written. */
+static char *
+put(char *p, const char *w)
 {
+	size_t n = strlen(w);
+
+	memcpy(p, w, n);
+	return p + n;
+}
+
+/* The record of an extension up to its facts, and the facts of a graphic
+ * control block, at p, made by hand: in an animation these are half the
+ * records. */
+static char *
+extmeasure(char *p, const GifBlock *bk, const GifExt *ex)
+{
+	p = rjust(put(p, "{\"type\":\"extension\",\"function\":"), bk->code, 0);
+	p = rjust(put(p, ",\"bytes\":"), bk->bytes, 0);
+	p = rjust(put(p, ",\"sub_blocks\":"), bk->blocks, 0);
+	if (ex->kind != GIFX_CONTROL)
+		return p;
+	p = rjust(put(p, ",\"disposal\":"), ex->disposal, 0);
+	p = put(p, ex->userinput ? ",\"user_input\":true,\"delay_cs\":"
+	                         : ",\"user_input\":false,\"delay_cs\":");
+	p = rjust(p, ex->delay, 0);
+	p = put(p, ",\"transparent\":");
+	if (ex->transparent < 0)
+		return put(p, "null");
+	return rjust(p, ex->transparent, 0);
+}
+
+/* The facts of an application or a text block, behind its measure; of a
+ * text, its first ex->have bytes at text. */
+static void
+extfacts(int16_t code, const GifExt *ex, const unsigned char *text)
+{
+	switch (ex->kind) {
+	case GIFX_APP:
+		puttext("application", ex->app, 11);
+		if (ex->hasloop)
+			member("loop_count", ex->loop);
+		break;
+	case GIFX_TEXT:
+		if ((uint64_t)ex->textlen > ex->have) {
+			puttext(code == 254 ? "comment" : "text", text,
+			        whole(text, ex->have));
+			fputs(",\"cut\":true", stdout);
+		} else {
+			puttext(code == 254 ? "comment" : "text", text,
+			        ex->have);
+		}
+		break;
+	default:
+		break;
+	}
+}
+
+void
+jsonext(const GifBlock *bk, const GifExt *ex, const unsigned char *text)
+{
+	char rec[256], *p;
+
 	nextblock();
-	fputs("{\"type\":\"extension\"", stdout);
-	member("function", bk->code);
-	member("bytes", bk->bytes);
-	member("sub_blocks", bk->blocks);
+	p = extmeasure(rec, bk, ex);
+	if (ex->kind == GIFX_CONTROL || ex->kind == GIFX_NONE) {
+		*p++ = '}';
+		fwrite(rec, 1, (size_t)(p - rec), stdout);
+		return;
+	}
+	fwrite(rec, 1, (size_t)(p - rec), stdout);
+	extfacts(bk->code, ex, text);
 	putc('}', stdout);
 }
 
@@ -251,6 +397,15 @@ jsonend(const char *error, int64_t trailing)
 		fputs(",\"trailing\":null,\"walk_error\":", stdout);
 		putstr(error);
 	}
+}
+
+void
+jsonanim(const JsonAnim *an)
+{
+	member("images", an->images);
+	member("duration_cs", an->duration);
+	if (an->hasloop)
+		member("loop_count", an->loop);
 }
 
 void

@@ -30,12 +30,29 @@ void jsonfile(const char *path, int64_t size, int v89, const GifSdesc *sd,
 /* One image block: its descriptor, its color count and its data. */
 void jsonimage(const GifIdesc *id, const GifBlock *bk, int16_t colors);
 
-/* One extension block. */
-void jsonext(const GifBlock *bk);
+/* One extension block, with the facts ex holds; of a comment or a plain
+ * text, its first ex->have bytes, at text: when the text is longer, up to
+ * its last whole UTF-8 character there, and "cut". */
+void jsonext(const GifBlock *bk, const GifExt *ex, const unsigned char *text);
 
 /* How the walk ended: at the terminator with trailing bytes behind it
  * when error is null, else at the line error names. */
 void jsonend(const char *error, int64_t trailing);
+
+/* What the walk tallies of a file's images, for the members behind
+ * jsonend's. */
+struct JsonAnim {
+	int64_t images;   /* image blocks */
+	int64_t duration; /* the sum of each image's delay, in hundredths:
+	                     the delay of the last graphic control block
+	                     between it and the image before it, if any */
+	int hasloop;      /* whether a loop block was met */
+	unsigned loop;    /* the loop count of the first, 0 for ever */
+};
+
+/* The tally's members, behind jsonend's: images, duration and the loop
+ * count when there is one. */
+void jsonanim(const JsonAnim *an);
 
 /* What -t found in a damaged file, as its damage line says it. */
 struct JsonDamage {

@@ -277,9 +277,11 @@ report(FILE *fp, const char *path)
 		jsonfile(path, size, r == GIF_SDESC89, &sd,
 		         (flags & (LONGFLAG | TESTFLAG)) != 0);
 		if (flags & TESTFLAG)
-			checkfile(fp, path, &sd, colors, size);
+			checkfile(fp, path, &sd, colors, size,
+			          r == GIF_SDESC89);
 		else if (flags & LONGFLAG)
-			walk(fp, path, &sd, colors, size, nullptr);
+			walk(fp, path, &sd, colors, size, r == GIF_SDESC89,
+			     nullptr);
 		jsonclose();
 		/* The read error that ended the walk, behind the record. */
 		if (ferror(fp))
@@ -304,7 +306,7 @@ report(FILE *fp, const char *path)
 	if (!whole && (!(flags & TESTFLAG) || fnout == stdout))
 		putpath(path);
 	if (flags & TESTFLAG)
-		checkfile(fp, path, &sd, colors, size);
+		checkfile(fp, path, &sd, colors, size, r == GIF_SDESC89);
 	else if (flags & LONGFLAG)
-		walk(fp, path, &sd, colors, size, nullptr);
+		walk(fp, path, &sd, colors, size, r == GIF_SDESC89, nullptr);
 }

@@ -7,6 +7,7 @@
 #include "giflzw.h"
 
 #include <cstdlib>
+#include <cstring>
 
 static const unsigned char gifsig[6] = {'G', 'I', 'F', '8', '7', 'a'};
 static const unsigned char gifsig89[6] = {'G', 'I', 'F', '8', '9', 'a'};
@@ -233,4 +234,116 @@ GifReadBlock(FILE *fp, GifBlock *bk, GifVerdict *v, int64_t pixels)
 	if (v == nullptr)
 		return readchain(fp, bk, nullptr, nullptr);
 	return decodechain(fp, bk, v, pixels);
+}
+
+/* The applications whose first data sub-block may be a loop sub-block. */
+static int
+isloopapp(const uint8_t *id)
+{
+	return memcmp(id, "NETSCAPE2.0", 11) == 0 ||
+	       memcmp(id, "ANIMEXTS1.0", 11) == 0;
+}
+
+/* Whether the data of sub-block k (from 0) of an extension of function
+ * code can hold facts, the first sub-block being first bytes long: of a
+ * text only while its buffer has room. */
+static int
+wanted(int16_t code, int64_t k, int16_t first, const GifExt *ex, size_t cap)
+{
+	switch (code) {
+	case 249:
+		return k == 0;
+	case 255:
+		return k <= 1;
+	case 254:
+		return ex->have < cap;
+	case 1:
+		return k > 0 && first == 12 && ex->have < cap;
+	default:
+		return 0;
+	}
+}
+
+/* The facts of sub-block k of an extension of function code, its len
+ * bytes at data; of a text, the bytes that fit in the cap of text. */
+static void
+take(int16_t code, int64_t k, const uint8_t *data, int16_t len, GifExt *ex,
+     uint8_t *text, size_t cap)
+{
+	size_t n;
+
+	if (code == 249 && len == 4) {
+		ex->disposal = (int16_t)((data[0] >> 2) & 7);
+		ex->userinput = (int16_t)((data[0] >> 1) & 1);
+		ex->transparent = (int16_t)(data[0] & 1 ? data[3] : -1);
+		ex->delay = leword(data + 1);
+	} else if (code == 255 && k == 0 && len == 11) {
+		memcpy(ex->app, data, 11);
+	} else if (code == 255 && k == 1 && len >= 3 && data[0] == 1 &&
+	           isloopapp(ex->app)) {
+		ex->hasloop = 1;
+		ex->loop = leword(data + 1);
+	} else if (code == 254 || code == 1) {
+		n = cap - ex->have < (size_t)len ? cap - ex->have : (size_t)len;
+		memcpy(text + ex->have, data, n);
+		ex->have += n;
+	}
+}
+
+/* An extension that holds no facts. */
+static void
+nofacts(GifExt *ex)
+{
+	*ex = {};
+	ex->transparent = -1;
+}
+
+int
+GifReadExt(FILE *fp, GifBlock *bk, GifExt *ex, uint8_t *text, size_t cap)
+{
+	GifSinBlk sb;
+	uint8_t buf[255];
+	int64_t blocks = 0, bytes = 0;
+	int16_t first = -1;
+	int c, want;
+
+	nofacts(ex);
+	if (text == nullptr)
+		cap = 0;
+	if ((c = getcu(fp)) == EOF)
+		return GIFERR_EOF;
+	bk->code = (int16_t)c;
+	for (;;) {
+		want = wanted(bk->code, blocks, first, ex, cap);
+		if (GifReadSinBlk(fp, &sb, want ? buf : nullptr) != 0 ||
+		    sb.data == nullptr) {
+			nofacts(ex);
+			return GIFERR_EOF;
+		}
+		if (sb.len == 0)
+			break;
+		if (blocks == 0)
+			first = sb.len;
+		if (want)
+			take(bk->code, blocks, sb.data, sb.len, ex, text, cap);
+		blocks++;
+		bytes += sb.len;
+	}
+	bk->blocks = blocks;
+	bk->bytes = bytes;
+	/* The facts hold only where the whole block has its function's
+	 * shape. */
+	if (bk->code == 249 && blocks == 1 && bytes == 4)
+		ex->kind = GIFX_CONTROL;
+	else if (bk->code == 255 && first == 11)
+		ex->kind = GIFX_APP;
+	else if (bk->code == 254)
+		ex->kind = GIFX_TEXT;
+	else if (bk->code == 1 && first == 12)
+		ex->kind = GIFX_TEXT;
+	else
+		nofacts(ex);
+	if (ex->kind == GIFX_TEXT)
+		ex->textlen = bk->code == 254 ? bytes : bytes - 12;
+	return GIF_BLOCK;
 }

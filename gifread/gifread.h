@@ -90,6 +90,37 @@ struct GifSinBlk {
 	                        for a cut sub-block those copied into buf */
 };
 
+/* What an extension block's data says under its function code, where the
+ * data has the shape that function gives it; a block of another shape, or
+ * of another function, holds no facts. */
+constexpr int16_t GIFX_NONE = 0;    /* no facts */
+constexpr int16_t GIFX_CONTROL = 1; /* graphic control (249): one sub-block
+                                       of 4 bytes */
+constexpr int16_t GIFX_APP = 2;     /* application (255): a first sub-block
+                                       of 11 bytes */
+constexpr int16_t GIFX_TEXT = 3;    /* comment (254), or plain text (1)
+                                       behind a first sub-block of 12
+                                       bytes */
+
+struct GifExt {
+	int16_t kind;        /* GIFX_ code: which facts below hold */
+	int16_t disposal;    /* control: disposal method, 0 to 7 */
+	int16_t userinput;   /* control: 1 when the user input flag is set */
+	int16_t transparent; /* control: the transparent index, or -1 when its
+	                        flag is clear */
+	uint16_t delay;      /* control: delay, hundredths of a second */
+	uint8_t app[12];     /* application: identifier and code, 11 bytes,
+	                        a 0 behind them */
+	int16_t hasloop;     /* application: 1 for NETSCAPE2.0 or ANIMEXTS1.0
+	                        whose first data sub-block is a loop sub-block
+	                        (first byte 1) of 3 bytes or more */
+	uint16_t loop;       /* its loop count, 0 for ever */
+	int64_t textlen;     /* text: the bytes of the comment, or of the plain
+	                        text behind its 12-byte header */
+	size_t have;         /* text: the first of them copied into the
+	                        caller's buffer, at most its cap */
+};
+
 /* Reads the 13-byte signature and screen descriptor. GIF_SDESC,
  * GIFERR_RESBIT or GIFERR_RESBYTE with the record filled; GIFERR_EOF or
  * GIFERR_SIG with the record untouched. A "GIF89a" signature gives
@@ -119,6 +150,15 @@ int GifReadIdesc(FILE *fp, GifIdesc *id);
  * by a decoder on the reader's stack, and v gets the verdict on it
  * whatever the result. */
 int GifReadBlock(FILE *fp, GifBlock *bk, GifVerdict *v, int64_t pixels);
+
+/* Reads an extension's function code and measures its chain as
+ * GifReadBlock does without a verdict, and fills ex with the facts its
+ * data holds; of a text, the first cap bytes go to text (null with cap
+ * 0: none), the rest is stepped over, so that a text of any length costs
+ * cap bytes. Only the sub-blocks that hold facts are read; every other is
+ * stepped over. GIF_BLOCK; GIFERR_EOF on a short chain, with ex holding
+ * no facts. */
+int GifReadExt(FILE *fp, GifBlock *bk, GifExt *ex, uint8_t *text, size_t cap);
 
 /* Reads one sub-block into sb: sb->len its count byte, sb->data its len
  * bytes. When the stream's buffer holds them all they are used in place,

@@ -286,26 +286,44 @@ anim89(std::vector<Piece> *pieces = nullptr)
 	return b;
 }
 
+/* The lines of its blocks, each extension's with what it means, and the
+ * terminator's. */
 const char kAnimWalk[] =
-    "        Extension: func 255        14BY     2BL\n"
-    "        Extension: func 254         5BY     1BL\n"
-    "        Extension: func 249         4BY     1BL\n"
+    "        Extension: func 255        14BY     2BL  application "
+    "\"NETSCAPE2.0\", loop for ever\n"
+    "        Extension: func 254         5BY     1BL  comment \"hello\"\n"
+    "        Extension: func 249         4BY     1BL  delay 0.10 s, "
+    "disposal background, transparent 0\n"
     "        GS       20BY     1BL C4   16 x   16 @  16    0L    0T\n"
-    "        Extension: func 249         4BY     1BL\n"
+    "        Extension: func 249         4BY     1BL  delay 0.10 s, "
+    "disposal keep\n"
     "        LS      260BY     2BL C3   16 x   16 @   8    8L    8T\n"
-    "        Extension: func 249         4BY     1BL\n"
+    "        Extension: func 249         4BY     1BL  delay 0.00 s, "
+    "disposal none, transparent 7\n"
     "        GI        1BY     1BL C4   16 x   16 @  16   32L    0T\n"
-    "        Extension: func   1        14BY     2BL\n"
+    "        Extension: func   1        14BY     2BL  text \"hi\"\n"
     "        GIF terminator\n";
+
+/* The animation line that stands before the closing line once n of its
+ * images (2 or 3) are whole: their delays are 10, 10 and 0. */
+std::string
+anim_line(int n)
+{
+	return n < 2 ? ""
+	             : "        Animation: " + std::to_string(n) +
+	                   " images, 0.20 s, loop for ever\n";
+}
 
 TEST_F(V89, AnimationWalk)
 {
 	Bytes b = anim89();
 	ASSERT_EQ(b.size(), 478u);
 	put("ANIM.GIF", b);
+	std::string walk = kAnimWalk;
+	walk.insert(walk.rfind("        GIF"), anim_line(3));
 	expect({"-9", "-l", "ANIM.GIF"},
-	       " G9     478   48 x   48 @  16 C8 P4 B2   ANIM.GIF\n" +
-	           std::string(kAnimWalk) + kSep);
+	       " G9     478   48 x   48 @  16 C8 P4 B2   ANIM.GIF\n" + walk +
+	           kSep);
 	expect({"-9", "ANIM.GIF"}, " G      478   48 x   48 @  16 ANIM.GIF\n");
 	expect({"-l", "ANIM.GIF"}, kSep);
 	expect({"ANIM.GIF"}, "");
@@ -313,6 +331,195 @@ TEST_F(V89, AnimationWalk)
 	     {Args{"-9", "-l", "ANIM.GIF"}, Args{"-9", "ANIM.GIF"},
 	      Args{"-l", "ANIM.GIF"}, Args{"-t", "-l", "ANIM.GIF"}})
 		expect_json(a);
+}
+
+/* '!', the function code and sub-blocks of the data given, then the
+ * closing count. */
+Bytes
+rawext(unsigned func, const std::vector<std::string> &subs)
+{
+	Bytes b = {'!', (unsigned char)func};
+	for (const std::string &d : subs) {
+		b.push_back((unsigned char)d.size());
+		b.insert(b.end(), d.begin(), d.end());
+	}
+	b.push_back(0);
+	return b;
+}
+
+/* The GIF89a file of one 2 by 2 image (valid data) with the global map of
+ * two colors, the pieces given in front of it; with sig "GIF87a" the same
+ * file as GIF87a. */
+Bytes
+with_image(const std::vector<Bytes> &pieces, const char *sig = "GIF89a")
+{
+	Bytes b = header(2, 2, 0x80, 0, 0, sig);
+	gifgen::colmap(b, 2);
+	for (const Bytes &p : pieces)
+		b.insert(b.end(), p.begin(), p.end());
+	gifgen::image(b, 0, 0, 2, 2, 1, false, false);
+	gifgen::term(b);
+	return b;
+}
+
+/* Each extension line of a GIF89a file tells what its block means behind
+ * its columns, where the data has the shape its function gives it; the
+ * same block in a GIF87a file lists as it always did, and under -t a
+ * block of another shape is no damage. */
+TEST_F(V89, ExtensionMeanings)
+{
+	using gifgen::piece;
+	const std::string x32(32, 'a');
+	const struct {
+		Bytes ext;
+		const char *line; /* its line up to the meaning */
+		std::string meaning;
+	} cases[] = {
+	    {piece(gifgen::gce, 2, 10, true, 0), "249         4BY     1BL",
+	     "  delay 0.10 s, disposal background, transparent 0"},
+	    {rawext(249, {"\x1F\xFF\xFF\xFF"}), "249         4BY     1BL",
+	     "  delay 655.35 s, disposal 7, transparent 255, user input"},
+	    {rawext(249, {std::string("\x10\x01\x00\x00", 4)}),
+	     "249         4BY     1BL", "  delay 0.01 s, disposal 4"},
+	    {rawext(249, {std::string("\x04\x01\x00\x00", 4)}),
+	     "249         4BY     1BL", "  delay 0.01 s, disposal keep"},
+	    {rawext(249, {std::string("\x0C\x00\x00\x00", 4)}),
+	     "249         4BY     1BL", "  delay 0.00 s, disposal previous"},
+	    {rawext(249, {std::string("\x09\x0A\x00\x01\x00", 5)}),
+	     "249         5BY     1BL", ""},
+	    {rawext(249,
+	            {std::string("\x09\x0A", 2), std::string("\x00\x01", 2)}),
+	     "249         4BY     2BL", ""},
+	    {piece(gifgen::loop, 3), "255        14BY     2BL",
+	     "  application \"NETSCAPE2.0\", loop count 3"},
+	    {rawext(255, {"ANIMEXTS1.0", std::string("\x01\x00\x00", 3)}),
+	     "255        14BY     2BL",
+	     "  application \"ANIMEXTS1.0\", loop for ever"},
+	    {rawext(255, {"NETSCAPE2.0", std::string("\x01\x00", 2)}),
+	     "255        13BY     2BL", "  application \"NETSCAPE2.0\""},
+	    {rawext(255, {std::string("A\"B\nC\\D\x80\0EF", 11)}),
+	     "255        11BY     1BL",
+	     "  application \"A\\\"B\\x0aC\\\\D\\x80\\x00EF\""},
+	    {rawext(255, {"NETSCAPE2."}), "255        10BY     1BL", ""},
+	    {piece(gifgen::comment, "hello"), "254         5BY     1BL",
+	     "  comment \"hello\""},
+	    /* No line can be forged, nor the terminal driven. */
+	    {piece(gifgen::comment, "x\r\n\tGIF terminator\n\x1B[2J\xC3\xA9"),
+	     "254        25BY     1BL",
+	     "  comment \"x\\x0d\\x0a\\x09GIF "
+	     "terminator\\x0a\\x1b[2J\\xc3\\xa9\""},
+	    {piece(gifgen::comment, x32), "254        32BY     1BL",
+	     "  comment \"" + x32 + "\""},
+	    {piece(gifgen::comment, x32 + "b"), "254        33BY     1BL",
+	     "  comment \"" + x32 + "\"..."},
+	    {piece(gifgen::comment, std::string(600, '\\')),
+	     "254       600BY     3BL",
+	     "  comment \"" + std::string(64, '\\') + "\"..."},
+	    {rawext(254, {}), "254         0BY     0BL", "  comment \"\""},
+	    {piece(gifgen::plaintext, 0, 0, 2, 1, 1, 0, "hi"),
+	     "  1        14BY     2BL", "  text \"hi\""},
+	    {rawext(1, {std::string(11, '\0'), "hi"}),
+	     "  1        13BY     2BL", ""},
+	    {rawext(2, {"abcd"}), "  2         4BY     1BL", ""},
+	};
+	int k = 0;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.line + c.meaning);
+		const std::string n89 = "E" + std::to_string(k) + ".GIF",
+		                  n87 = "F" + std::to_string(k) + ".GIF";
+		k++;
+		Bytes b = with_image({c.ext}),
+		      b87 = with_image({c.ext}, "GIF87a");
+		put(n89, b);
+		put(n87, b87);
+		char sum[128];
+		const std::string image = "        GS        3BY     1BL C2    "
+		                          "2 x    2 @   2    0L    0T\n"
+		                          "        GIF terminator\n" +
+		                          std::string(kSep);
+		snprintf(sum, sizeof sum,
+		         " G9%8zu    2 x    2 @   2 C1 P1 B0   ", b.size());
+		expect({"-9", "-l", n89},
+		       sum + n89 + "\n        Extension: func " + c.line +
+		           c.meaning + "\n" + image);
+		sum[2] = '-';
+		expect({"-9", "-l", n87}, sum + n87 +
+		                              "\n        Extension: func " +
+		                              c.line + "\n" + image);
+		/* Whole, whatever the shape of the block. */
+		Outcome plain = run({"-9", n89, n87});
+		expect({"-9", "-t", n89, n87}, plain.out);
+		expect_json({"-9", "-l", n89, n87});
+		expect_json({"-9", "-l", "-t", n89, n87});
+	}
+}
+
+/* A file of more than one image gets the line of its images, the sum of
+ * their delays, each the delay of the last graphic control block between
+ * it and the image before it, and the count of its first loop block; a
+ * block of another shape sets no delay, and a GIF87a file gets no such
+ * line. */
+TEST_F(V89, AnimationLine)
+{
+	using gifgen::piece;
+	auto img = [] {
+		Bytes b;
+		gifgen::image(b, 0, 0, 2, 2, 1, false, false);
+		return b;
+	};
+	const Bytes bad = rawext(249, {std::string("\x00\x63\x00\x00\x00", 5)});
+	const struct {
+		std::vector<Bytes> pieces; /* in front of the last image */
+		std::string line;
+	} cases[] = {
+	    {{piece(gifgen::gce, 0, 10, false, 0)}, ""},
+	    {{piece(gifgen::gce, 0, 10, false, 0),
+	      piece(gifgen::gce, 0, 20, false, 0), img(),
+	      piece(gifgen::gce, 0, 15, false, 0)},
+	     "2 images, 0.35 s, no loop"},
+	    {{piece(gifgen::gce, 0, 10, false, 0), bad, img(), bad},
+	     "2 images, 0.10 s, no loop"},
+	    {{piece(gifgen::gce, 0, 10, false, 0), img(),
+	      piece(gifgen::loop, 3), piece(gifgen::loop, 0), img()},
+	     "3 images, 0.10 s, loop count 3"},
+	    {{rawext(255, {"NETSCAPE2.0", std::string("\x01\x07", 2)}), img(),
+	      piece(gifgen::loop, 0), piece(gifgen::gce, 0, 65535, false, 0),
+	      img(), piece(gifgen::gce, 0, 65535, false, 0)},
+	     "3 images, 1310.70 s, loop for ever"},
+	};
+	int k = 0;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.line);
+		const std::string n89 = "A" + std::to_string(k) + ".GIF",
+		                  n87 = "B" + std::to_string(k) + ".GIF";
+		k++;
+		/* A graphic control block behind the last image counts for
+		 * nothing. */
+		std::vector<Bytes> pieces = c.pieces;
+		Bytes b = with_image(pieces),
+		      b87 = with_image(pieces, "GIF87a");
+		b.insert(b.end() - 1, {'!', 0xF9, 4, 0, 50, 0, 0, 0});
+		put(n89, b);
+		put(n87, b87);
+		Outcome o = run({"-9", "-l", n89});
+		EXPECT_EQ(o.status, 0);
+		const std::string end =
+		    "        GIF terminator\n" + std::string(kSep);
+		ASSERT_GT(o.out.size(), end.size());
+		std::string head = o.out.substr(0, o.out.size() - end.size());
+		EXPECT_EQ(o.out.substr(head.size()), end);
+		std::string last =
+		    head.substr(head.rfind('\n', head.size() - 2) + 1);
+		if (c.line.empty())
+			EXPECT_EQ(last.find("Animation"), std::string::npos)
+			    << last;
+		else
+			EXPECT_EQ(last, "        Animation: " + c.line + "\n");
+		EXPECT_EQ(run({"-9", "-l", n87}).out.find("Animation"),
+		          std::string::npos);
+		expect_json({"-9", "-l", n89, n87});
+		expect_json({"-9", "-t", n89, n87});
+	}
 }
 
 TEST_F(V89, Selections)
@@ -406,13 +613,18 @@ cut_listing(const std::vector<Piece> &pieces,
 	         " G9%8zu   48 x   48 @  16 C8 P4 B2   %s\n", k, name.c_str());
 	std::string want = summary;
 	size_t i = 0, start = 13;
+	int images = 0;
 	for (; i < pieces.size() && pieces[i].end <= k; i++) {
+		if (std::string(pieces[i].kind) == "term")
+			want += anim_line(images);
 		if (i > 0)
 			want += walk[i - 1];
+		images += std::string(pieces[i].kind) == "image";
 		start = pieces[i].end;
 	}
 	if (i == pieces.size())
 		return want + kSep;
+	want += anim_line(images);
 	const Piece &p = pieces[i];
 	std::string close;
 	if (std::string(p.kind) == "map")

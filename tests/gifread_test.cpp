@@ -339,6 +339,182 @@ TEST(GifReadSinBlk, ShortData)
 	}
 }
 
+/* An extension's function code and its sub-blocks, each given as its
+ * data, then the closing count; with cut set, without the closing count. */
+Bytes
+extbytes(unsigned func, const std::vector<std::string> &subs, bool cut = false)
+{
+	Bytes b = {(unsigned char)func};
+	for (const std::string &d : subs) {
+		b.push_back((unsigned char)d.size());
+		b.insert(b.end(), d.begin(), d.end());
+	}
+	if (!cut)
+		b.push_back(0);
+	return b;
+}
+
+struct ExtCase {
+	const char *what;
+	Bytes bytes;
+	size_t cap; /* of the text buffer */
+	int16_t kind;
+	int16_t disposal, userinput, transparent;
+	uint16_t delay;
+	std::string app; /* 11 bytes, or empty for none */
+	int16_t hasloop;
+	uint16_t loop;
+	int64_t textlen;
+	std::string text; /* the bytes copied */
+};
+
+const std::string kLong(200, 'c');
+
+const ExtCase kExtCases[] = {
+    {"control", extbytes(249, {std::string("\x0D\x2C\x01\x07", 4)}), 0,
+     GIFX_CONTROL, 3, 0, 7, 300, "", 0, 0, 0, ""},
+    {"control, every flag, longest delay",
+     extbytes(249, {std::string("\x1F\xFF\xFF\xFF", 4)}), 0, GIFX_CONTROL, 7, 1,
+     255, 65535, "", 0, 0, 0, ""},
+    {"control, no flag", extbytes(249, {std::string("\x00\x00\x00\x09", 4)}), 0,
+     GIFX_CONTROL, 0, 0, -1, 0, "", 0, 0, 0, ""},
+    {"control of 5 bytes",
+     extbytes(249, {std::string("\x05\x01\x00\x09\x00", 5)}), 0, GIFX_NONE, 0,
+     0, -1, 0, "", 0, 0, 0, ""},
+    {"control of 3 bytes", extbytes(249, {std::string("\x05\x01\x00", 3)}), 0,
+     GIFX_NONE, 0, 0, -1, 0, "", 0, 0, 0, ""},
+    {"control in two sub-blocks",
+     extbytes(249, {std::string("\x05\x01", 2), std::string("\x00\x09", 2)}), 0,
+     GIFX_NONE, 0, 0, -1, 0, "", 0, 0, 0, ""},
+    {"control and a sub-block more",
+     extbytes(249, {std::string("\x05\x01\x00\x09", 4), "x"}), 0, GIFX_NONE, 0,
+     0, -1, 0, "", 0, 0, 0, ""},
+    {"control without data", extbytes(249, {}), 0, GIFX_NONE, 0, 0, -1, 0, "",
+     0, 0, 0, ""},
+    {"loop for ever",
+     extbytes(255, {"NETSCAPE2.0", std::string("\x01\x00\x00", 3)}), 0,
+     GIFX_APP, 0, 0, -1, 0, "NETSCAPE2.0", 1, 0, 0, ""},
+    {"loop 770, the other name",
+     extbytes(255, {"ANIMEXTS1.0", std::string("\x01\x02\x03\x00", 4)}), 0,
+     GIFX_APP, 0, 0, -1, 0, "ANIMEXTS1.0", 1, 770, 0, ""},
+    {"loop sub-block cut short",
+     extbytes(255, {"NETSCAPE2.0", std::string("\x01\x05", 2)}), 0, GIFX_APP, 0,
+     0, -1, 0, "NETSCAPE2.0", 0, 0, 0, ""},
+    {"buffer sub-block, no loop",
+     extbytes(255, {"NETSCAPE2.0", std::string("\x02\x05\x00\x00\x00", 5)}), 0,
+     GIFX_APP, 0, 0, -1, 0, "NETSCAPE2.0", 0, 0, 0, ""},
+    {"loop in the third sub-block only",
+     extbytes(255, {"NETSCAPE2.0", "x", std::string("\x01\x05\x00", 3)}), 0,
+     GIFX_APP, 0, 0, -1, 0, "NETSCAPE2.0", 0, 0, 0, ""},
+    {"another application",
+     extbytes(255, {"XMP DataXMP", std::string("\x01\x05\x00", 3)}), 0,
+     GIFX_APP, 0, 0, -1, 0, "XMP DataXMP", 0, 0, 0, ""},
+    {"identifier of 10 bytes",
+     extbytes(255, {"NETSCAPE2.", std::string("\x01\x05\x00", 3)}), 0,
+     GIFX_NONE, 0, 0, -1, 0, "", 0, 0, 0, ""},
+    {"identifier with a 0 byte",
+     extbytes(255, {std::string("NET\0CAPE2.0", 11)}), 0, GIFX_APP, 0, 0, -1, 0,
+     std::string("NET\0CAPE2.0", 11), 0, 0, 0, ""},
+    {"comment", extbytes(254, {"hello", " world"}), 64, GIFX_TEXT, 0, 0, -1, 0,
+     "", 0, 0, 11, "hello world"},
+    {"comment beyond the cap", extbytes(254, {kLong, kLong}), 300, GIFX_TEXT, 0,
+     0, -1, 0, "", 0, 0, 400, std::string(300, 'c')},
+    {"comment, no buffer", extbytes(254, {"hello"}), 0, GIFX_TEXT, 0, 0, -1, 0,
+     "", 0, 0, 5, ""},
+    {"empty comment", extbytes(254, {}), 64, GIFX_TEXT, 0, 0, -1, 0, "", 0, 0,
+     0, ""},
+    {"plain text", extbytes(1, {std::string(12, '\0'), "hi", "!"}), 64,
+     GIFX_TEXT, 0, 0, -1, 0, "", 0, 0, 3, "hi!"},
+    {"plain text with a header of 11 bytes",
+     extbytes(1, {std::string(11, '\0'), "hi"}), 64, GIFX_NONE, 0, 0, -1, 0, "",
+     0, 0, 0, ""},
+    {"another function", extbytes(2, {"abcd"}), 64, GIFX_NONE, 0, 0, -1, 0, "",
+     0, 0, 0, ""},
+};
+
+/* Each function's facts, in place in the stream's buffer or copied out of
+ * it (a buffer of 16 bytes), and no facts where the data has another
+ * shape; the chain is measured as GifReadBlock measures it. */
+TEST(GifReadExt, Cases)
+{
+	for (const ExtCase &c : kExtCases) {
+		for (size_t vbuf : {(size_t)0, (size_t)16}) {
+			SCOPED_TRACE(std::string(c.what) + ", buffer " +
+			             std::to_string(vbuf));
+			Bytes b = c.bytes;
+			b.push_back(0x3B);
+			char vb[16];
+			FILE *fp = open_sized(b, vb, vbuf);
+			ASSERT_NE(fp, nullptr);
+			FILE *fq = open_bytes(b);
+			ASSERT_NE(fq, nullptr);
+			std::vector<uint8_t> text(c.cap + 1, 0xEE);
+			GifBlock bk = {-7, -7, -7}, want = {-7, -7, -7};
+			GifExt ex;
+			ASSERT_EQ(GifReadExt(fp, &bk, &ex, text.data(), c.cap),
+			          GIF_BLOCK);
+			ASSERT_EQ(GifReadBlock(fq, &want, nullptr, 0),
+			          GIF_BLOCK);
+			EXPECT_EQ(bk.code, want.code);
+			EXPECT_EQ(bk.blocks, want.blocks);
+			EXPECT_EQ(bk.bytes, want.bytes);
+			EXPECT_EQ(getc(fp), 0x3B);
+			EXPECT_EQ(ex.kind, c.kind);
+			EXPECT_EQ(ex.disposal, c.disposal);
+			EXPECT_EQ(ex.userinput, c.userinput);
+			EXPECT_EQ(ex.transparent, c.transparent);
+			EXPECT_EQ(ex.delay, c.delay);
+			std::string app((const char *)ex.app, 11);
+			EXPECT_EQ(app, c.app.empty() ? std::string(11, '\0')
+			                             : c.app);
+			EXPECT_EQ(ex.app[11], 0);
+			EXPECT_EQ(ex.hasloop, c.hasloop);
+			EXPECT_EQ(ex.loop, c.loop);
+			EXPECT_EQ(ex.textlen, c.textlen);
+			EXPECT_EQ(
+			    std::string((const char *)text.data(), ex.have),
+			    c.text);
+			/* Nothing is written past the cap. */
+			EXPECT_EQ(text[c.cap], 0xEE);
+			fclose(fp);
+			fclose(fq);
+		}
+	}
+}
+
+/* An extension cut short anywhere holds no facts: the end of the file,
+ * in a sub-block or before its closing count. */
+TEST(GifReadExt, CutShortHoldsNoFacts)
+{
+	for (const ExtCase &c : kExtCases) {
+		for (size_t k = 1; k < c.bytes.size(); k++) {
+			SCOPED_TRACE(std::string(c.what) + ", cut at " +
+			             std::to_string(k));
+			FILE *fp = open_bytes(
+			    Bytes(c.bytes.begin(), c.bytes.begin() + (long)k));
+			ASSERT_NE(fp, nullptr);
+			uint8_t text[512];
+			GifBlock bk = {-7, -7, -7};
+			GifExt ex;
+			EXPECT_EQ(GifReadExt(fp, &bk, &ex, text, sizeof text),
+			          GIFERR_EOF);
+			EXPECT_EQ(bk.code, c.bytes[0]);
+			EXPECT_EQ(ex.kind, GIFX_NONE);
+			EXPECT_EQ(ex.hasloop, 0);
+			EXPECT_EQ(ex.have, 0u);
+			fclose(fp);
+		}
+	}
+	FILE *fp = open_bytes({});
+	ASSERT_NE(fp, nullptr);
+	GifBlock bk = {-7, -7, -7};
+	GifExt ex;
+	EXPECT_EQ(GifReadExt(fp, &bk, &ex, nullptr, 0), GIFERR_EOF);
+	EXPECT_EQ(bk.code, -7);
+	EXPECT_EQ(ex.kind, GIFX_NONE);
+	fclose(fp);
+}
+
 } // namespace
 
 namespace

@@ -3,6 +3,7 @@
  * descriptor's fields, and every sample under every kind of run, each
  * record against the listing of the same run without -j. */
 #include "e2e.h"
+#include "jsonlist.h"
 
 namespace
 {
@@ -126,6 +127,140 @@ TEST_F(Tavro, JsonScreenDescriptor)
 	       "\"width\":65535,\"height\":1,\"colors\":2,"
 	       "\"global_map\":true,\"color_resolution\":8,\"sort\":false,"
 	       "\"background\":255,\"aspect\":0}\n");
+}
+
+/* '!', the function code and the data in sub-blocks of at most 255
+ * bytes, then the closing count. */
+Bytes
+extwith(unsigned func, const std::string &data)
+{
+	Bytes b = {'!', (unsigned char)func};
+	for (size_t i = 0; i < data.size(); i += 255) {
+		std::string d = data.substr(i, 255);
+		b.push_back((unsigned char)d.size());
+		b.insert(b.end(), d.begin(), d.end());
+	}
+	b.push_back(0);
+	return b;
+}
+
+/* The facts of each extension under -j, exactly: graphic control, the
+ * application and its loop, comments and plain text as JSON strings
+ * under the rule of the paths, and the file's tally behind the walk. */
+TEST_F(Tavro, JsonExtensionFacts)
+{
+	Bytes b = header(2, 2, 0x80, 0, 0, "GIF89a");
+	gifgen::colmap(b, 2);
+	gifgen::loop(b, 5);
+	gifgen::gce(b, 3, 250, true, 1);
+	b = gifgen::cat({b, extwith(254, std::string("a\0\"\\\n\xC3\xA9", 7)),
+	                 extwith(254, "\xFF\xC3"),
+	                 extwith(249, std::string("\x02\x07\x00\x00", 4))});
+	gifgen::image(b, 0, 0, 2, 2, 1, false, false);
+	gifgen::plaintext(b, 0, 0, 2, 1, 1, 0, "hi");
+	b = gifgen::cat({b, extwith(255, "XMP DataXMP"), extwith(249, "bad")});
+	gifgen::term(b);
+	put("F.GIF", b);
+	const std::string e = "{\"type\":\"extension\",\"function\":";
+	char head[256];
+	snprintf(head, sizeof head,
+	         "{\"path\":\"F.GIF\",\"size\":%zu,\"version\":\"89a\","
+	         "\"width\":2,\"height\":2,\"colors\":2,\"global_map\":true,"
+	         "\"color_resolution\":1,\"sort\":false,\"background\":0,"
+	         "\"aspect\":0,\"blocks\":[",
+	         b.size());
+	expect({"-j", "-9", "-l", "F.GIF"},
+	       head + e +
+	           "255,\"bytes\":14,\"sub_blocks\":2,"
+	           "\"application\":\"NETSCAPE2.0\",\"loop_count\":5}," +
+	           e +
+	           "249,\"bytes\":4,\"sub_blocks\":1,\"disposal\":3,"
+	           "\"user_input\":false,\"delay_cs\":250,\"transparent\":1}," +
+	           e +
+	           "254,\"bytes\":7,\"sub_blocks\":1,"
+	           "\"comment\":\"a\\u0000\\\"\\\\\\u000a\xC3\xA9\"}," +
+	           e +
+	           "254,\"bytes\":2,\"sub_blocks\":1,"
+	           "\"comment\":\"\xEF\xBF\xBD\xEF\xBF\xBD\",\"comment_b64\":"
+	           "\"/8M=\"}," +
+	           e +
+	           "249,\"bytes\":4,\"sub_blocks\":1,\"disposal\":0,"
+	           "\"user_input\":true,\"delay_cs\":7,\"transparent\":null}," +
+	           "{\"type\":\"image\",\"left\":0,\"top\":0,\"width\":2,"
+	           "\"height\":2,\"local_map\":false,\"colors\":2,"
+	           "\"interlaced\":false,\"code_size\":2,\"bytes\":3,"
+	           "\"sub_blocks\":1}," +
+	           e + "1,\"bytes\":14,\"sub_blocks\":2,\"text\":\"hi\"}," + e +
+	           "255,\"bytes\":11,\"sub_blocks\":1,"
+	           "\"application\":\"XMP DataXMP\"}," +
+	           e +
+	           "249,\"bytes\":3,\"sub_blocks\":1}],\"terminator\":true,"
+	           "\"trailing\":0,\"walk_error\":null,\"images\":1,"
+	           "\"duration_cs\":7,\"loop_count\":5}\n");
+	expect_json({"-9", "-l", "-t", "F.GIF"});
+}
+
+/* A comment longer than 64 KiB: its first 64 KiB, up to its last whole
+ * character there, and "cut"; one of 64 KiB whole. Memory stays that of
+ * a short file's however long the comment. */
+TEST_F(Tavro, JsonCommentCut)
+{
+	const std::string k64(65536, 'x');
+	/* A character of two bytes across the cut, and one of four whose
+	 * end is the cut. */
+	const struct {
+		std::string text;
+		std::string want; /* the string's bytes */
+		bool cut;
+	} cases[] = {
+	    {k64, k64, false},
+	    {k64 + "y", k64, true},
+	    {k64.substr(1) + "\xC3\xA9", k64.substr(1), true},
+	    {k64.substr(4) + "\xF0\x9F\x98\x80z",
+	     k64.substr(4) + "\xF0\x9F\x98\x80", true},
+	    {k64.substr(2) + "\xF0\x9F\x98\x80", k64.substr(2), true},
+	};
+	int k = 0;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(k);
+		std::string name = "C";
+		name += std::to_string(k++) + ".GIF";
+		Bytes b = header(2, 2, 0, 0, 0, "GIF89a");
+		b = gifgen::cat({b, extwith(254, c.text)});
+		gifgen::term(b);
+		put(name, b);
+		Outcome o = run({"-j", "-9", "-l", name});
+		EXPECT_EQ(o.status, 0);
+		std::vector<Json> r = records_of(o.out);
+		ASSERT_EQ(r.size(), 1u);
+		const Json &x = r[0]["blocks"].a.at(0);
+		EXPECT_EQ(x["comment"].s, c.want);
+		EXPECT_FALSE(x.has("comment_b64"));
+		EXPECT_EQ(x.has("cut"), c.cut);
+		EXPECT_EQ(x["cut"].kind, c.cut ? Json::BOOL : Json::NUL);
+		EXPECT_TRUE(x["cut"].b == c.cut);
+		expect_json({"-9", "-l", name});
+	}
+	/* One comment of 64 MiB, and one of 1 KiB. */
+	for (const char *n : {"BIG.GIF", "SMALL.GIF"}) {
+		Bytes b = header(2, 2, 0, 0, 0, "GIF89a");
+		b.push_back('!');
+		b.push_back(0xFE);
+		for (size_t left = n[0] == 'B' ? 64u << 20 : 1024; left > 0;) {
+			size_t m = left < 255 ? left : 255;
+			b.push_back((unsigned char)m);
+			b.insert(b.end(), m, 'z');
+			left -= m;
+		}
+		b.push_back(0);
+		gifgen::term(b);
+		put(n, b);
+	}
+	Outcome big = run({"-j", "-9", "-l", "BIG.GIF"}),
+	        small = run({"-j", "-9", "-l", "SMALL.GIF"});
+	EXPECT_EQ(big.status, 0);
+	EXPECT_LT(big.maxrss, small.maxrss + 1024)
+	    << big.maxrss << " KiB against " << small.maxrss;
 }
 
 /* The samples under each kind of run: the records of -j stand for the

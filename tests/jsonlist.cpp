@@ -354,6 +354,116 @@ damage_text(const Json &d)
 	return s;
 }
 
+/* A text on an extension line: in quotes, bytes outside printable ASCII
+ * as \xhh, the quote and the backslash escaped. */
+std::string
+shown(const std::string &raw)
+{
+	std::string s = "\"";
+	for (unsigned char c : raw) {
+		if (c == '"' || c == '\\')
+			s += std::string("\\") + (char)c;
+		else if (c >= 0x20 && c < 0x7F)
+			s += (char)c;
+		else
+			s += fmt("\\x%02x", c);
+	}
+	return s + "\"";
+}
+
+std::string
+seconds(int64_t cs)
+{
+	return fmt("%" PRId64 ".%02d s", cs / 100, (int)(cs % 100));
+}
+
+std::string
+loop_words(int64_t n)
+{
+	return n == 0 ? "loop for ever" : fmt("loop count %d", (int)n);
+}
+
+/* What the walk tallies of a file from its block records. */
+struct Tally {
+	int64_t images = 0, duration = 0, delay = 0;
+	bool hasloop = false;
+	int64_t loop = 0;
+};
+
+/* The members of an extension record that its function's facts add, and
+ * what they mean behind its line in a GIF89a file; each fact checked
+ * against the block's shape and added to the tally. */
+std::string
+ext_facts(const Json &b, std::vector<std::string> *keys, Tally *t)
+{
+	const int64_t f = b["function"].n, bytes = b["bytes"].n;
+	std::string m;
+
+	if (f == 249) {
+		EXPECT_EQ(b.has("disposal"),
+		          bytes == 4 && b["sub_blocks"].n == 1);
+		if (!b.has("disposal"))
+			return "";
+		keys->insert(keys->end(), {"disposal", "user_input", "delay_cs",
+		                           "transparent"});
+		static const char *const words[] = {"none", "keep",
+		                                    "background", "previous"};
+		const int64_t d = b["disposal"].n, delay = b["delay_cs"].n;
+		EXPECT_TRUE(d >= 0 && d <= 7);
+		EXPECT_TRUE(delay >= 0 && delay <= 65535);
+		m = "  delay " + seconds(delay) + ", disposal " +
+		    (d < 4 ? std::string(words[d]) : fmt("%d", (int)d));
+		if (b["transparent"].kind == Json::NUM)
+			m += fmt(", transparent %d", (int)b["transparent"].n);
+		else
+			EXPECT_EQ(b["transparent"].kind, Json::NUL);
+		EXPECT_EQ(b["user_input"].kind, Json::BOOL);
+		if (b["user_input"].b)
+			m += ", user input";
+		t->delay = delay;
+	} else if (f == 255) {
+		if (!b.has("application"))
+			return "";
+		keys->push_back("application");
+		if (b.has("application_b64"))
+			keys->push_back("application_b64");
+		const std::string id = name_of(b, "application");
+		EXPECT_EQ(id.size(), 11u);
+		m = "  application " + shown(id);
+		if (b.has("loop_count")) {
+			keys->push_back("loop_count");
+			EXPECT_TRUE(id == "NETSCAPE2.0" || id == "ANIMEXTS1.0");
+			m += ", " + loop_words(b["loop_count"].n);
+			if (!t->hasloop)
+				t->loop = b["loop_count"].n;
+			t->hasloop = true;
+		}
+	} else if (f == 254 || f == 1) {
+		const std::string key = f == 254 ? "comment" : "text";
+		EXPECT_TRUE(f == 1 || b.has(key));
+		if (!b.has(key))
+			return "";
+		keys->push_back(key);
+		if (b.has(key + "_b64"))
+			keys->push_back(key + "_b64");
+		const std::string raw = name_of(b, key);
+		const int64_t len = f == 254 ? bytes : bytes - 12;
+		const bool cut = len > 65536;
+		if (cut) {
+			keys->push_back("cut");
+			EXPECT_TRUE(b["cut"].b);
+			/* Up to a whole character, at most 3 bytes short. */
+			EXPECT_LE(raw.size(), 65536u);
+			EXPECT_GE(raw.size(), 65533u);
+		} else {
+			EXPECT_EQ((int64_t)raw.size(), len);
+		}
+		m = (f == 254 ? "  comment " : "  text ") +
+		    shown(raw.substr(0, 32)) + (len > 32 ? "..." : "");
+	}
+	return m;
+}
+
 } // namespace
 
 bool
@@ -462,8 +572,11 @@ listing_of(const std::vector<Json> &recs, bool lng, bool test)
 		    "height", "colors",     "global_map", "color_resolution",
 		    "sort",   "background", "aspect"};
 		if (walked)
-			keys.insert(keys.end(), {"blocks", "terminator",
-			                         "trailing", "walk_error"});
+			keys.insert(keys.end(),
+			            {"blocks", "terminator", "trailing",
+			             "walk_error", "images", "duration_cs"});
+		if (walked && r.has("loop_count"))
+			keys.push_back("loop_count");
 		if (test)
 			keys.push_back("damage");
 		expect_keys(r, keys, 1, "path_b64");
@@ -487,8 +600,12 @@ listing_of(const std::vector<Json> &recs, bool lng, bool test)
 			EXPECT_EQ(r["aspect"].n, 0) << path;
 		}
 		if (walked) {
+			Tally t;
 			for (const Json &b : r["blocks"].a) {
 				if (b["type"].s == "image") {
+					t.images++;
+					t.duration += t.delay;
+					t.delay = 0;
 					EXPECT_EQ(
 					    b.keys(),
 					    (std::vector<std::string>{
@@ -512,22 +629,38 @@ listing_of(const std::vector<Json> &recs, bool lng, bool test)
 					    (int)b["colors"].n,
 					    (int)b["left"].n, (int)b["top"].n);
 				} else {
-					EXPECT_EQ(b.keys(),
-					          (std::vector<std::string>{
-					              "type", "function",
-					              "bytes", "sub_blocks"}));
+					std::vector<std::string> bk = {
+					    "type", "function", "bytes",
+					    "sub_blocks"};
+					const std::string m =
+					    ext_facts(b, &bk, &t);
+					EXPECT_EQ(b.keys(), bk);
 					EXPECT_EQ(b["type"].s, "extension");
 					if (lng)
-						s += fmt(
-						    "%sExtension: func %3d  "
-						    "%8" PRId64 "BY %5" PRId64
-						    "BL\n",
-						    indent.c_str(),
-						    (int)b["function"].n,
-						    b["bytes"].n,
-						    b["sub_blocks"].n);
+						s += fmt("%sExtension: func "
+						         "%3d  "
+						         "%8" PRId64
+						         "BY %5" PRId64 "BL",
+						         indent.c_str(),
+						         (int)b["function"].n,
+						         b["bytes"].n,
+						         b["sub_blocks"].n) +
+						     (v89 ? m : "") + "\n";
 				}
 			}
+			EXPECT_EQ(r["images"].n, t.images) << path;
+			EXPECT_EQ(r["duration_cs"].n, t.duration) << path;
+			EXPECT_EQ(r.has("loop_count"), t.hasloop) << path;
+			EXPECT_EQ(r["loop_count"].n, t.loop) << path;
+			if (lng && v89 && t.images > 1 &&
+			    r["walk_error"].s != "ERROR READING FILE")
+				s += indent +
+				     fmt("Animation: %" PRId64 " images, ",
+				         t.images) +
+				     seconds(t.duration) + ", " +
+				     (t.hasloop ? loop_words(t.loop)
+				                : std::string("no loop")) +
+				     "\n";
 			const Json &we = r["walk_error"];
 			EXPECT_EQ(r["terminator"].b, we.kind == Json::NUL);
 			EXPECT_EQ(r["trailing"].kind,

@@ -13,6 +13,13 @@ parse with json.loads, with `python3 -m json.tool --json-lines` and, where
 it is installed, with jq, and each record must hold what the listing of
 `tavro -9 -l` says of its file.
 
+Then the facts of an animation, from the records of `tavro -9 -j -l`:
+the images, each image's delay, disposal and transparent index (of the
+last graphic control block before it), the loop count and the number of
+comments against gifsicle --info, and the delays, the loop count and the
+first image's transparent index against PIL, wherever the peer reads the
+file; the animation line of `tavro -9 -l` against the same records.
+
 Then it runs `tavro -9 -t` on the same files and on a copy of each cut at
 six tenths of its size, and compares its verdict, whole or damaged, with
 what gifsicle's decoder (gifsicle -U) and PIL (python3-pil, loading every
@@ -43,6 +50,8 @@ SUMMARY = re.compile(
     r"^ ([G ])([-9B]) *(\d+) +(\d+) x +(\d+) @ +(\d+) C\d P\d B\d+ +(.*)$")
 IMAGE = re.compile(r"^        [LG][IS] .* @ +(\d+) +\d+L +\d+T$")
 EXTENSION = re.compile(r"^        Extension: func +(\d+) ")
+ANIMATION = re.compile(r"^        Animation: (\d+) images, \d+\.\d\d s, "
+                       r"(loop for ever|loop count \d+|no loop)$")
 # A file without its terminator ends with UNEXPECTED EOF!, which the peers
 # let pass; its blocks are still compared.
 CLOSING = re.compile(r"^        (GIF terminator( and \d+ extra characters)?|"
@@ -100,7 +109,11 @@ def tavro_facts(tavro, path):
         "images": [],
         "extensions": 0,
     }
-    for line in lines[1:-2]:
+    walk = lines[1:-2]
+    anim = ANIMATION.match(walk[-1]) if walk else None
+    if anim:
+        walk = walk[:-1]
+    for line in walk:
         im, ex = IMAGE.match(line), EXTENSION.match(line)
         if im:
             facts["images"].append(int(im.group(1)))
@@ -108,6 +121,13 @@ def tavro_facts(tavro, path):
             facts["extensions"] += 1
         else:
             return None, "unknown walk line %r" % line
+    # The animation line of a GIF89a file of more than one image.
+    if (facts["version"] == "89a" and len(facts["images"]) > 1) != \
+            bool(anim) or (anim and int(anim.group(1)) !=
+                           len(facts["images"])):
+        return None, "animation line %r for %d images" % (
+            anim and anim.group(0), len(facts["images"]))
+    facts["animation"] = anim.group(0) if anim else None
     return facts, None
 
 
@@ -272,6 +292,19 @@ def check_decoding(tavro, files):
     return failed
 
 
+def animation_line(rec):
+    """The animation line that a record stands for, or None."""
+    n = rec.get("images", 0)
+    if rec.get("version") != "89a" or n < 2:
+        return None
+    d = rec["duration_cs"]
+    loop = rec.get("loop_count")
+    words = "no loop" if loop is None else \
+        "loop for ever" if loop == 0 else "loop count %d" % loop
+    return "        Animation: %d images, %d.%02d s, %s" % (n, d // 100,
+                                                         d % 100, words)
+
+
 def check_json(tavro, files, facts_of):
     """-j on every file: each line a JSON object that parses with each
     parser at hand and holds the listing's facts; the number of
@@ -330,6 +363,7 @@ def check_json(tavro, files, facts_of):
             "colors": rec.get("colors"),
             "images": [b["colors"] for b in blocks if b["type"] == "image"],
             "extensions": sum(b["type"] == "extension" for b in blocks),
+            "animation": animation_line(rec),
         }
         want = dict(facts, path=path)
         if got != want:
@@ -337,6 +371,136 @@ def check_json(tavro, files, facts_of):
             failed += 1
     print("-j on %d files: %d records, parsed by json.loads and %s" %
           (len(files), len(records), " and ".join(n for n, _ in parsers)))
+    return failed
+
+
+GIFSICLE_DISPOSAL = ["none", "asis", "background", "previous",
+                     "4", "5", "6", "7"]
+
+
+def record_animation(rec):
+    """The facts of an animation that a record of -j -l gives: per image
+    its delay, disposal and transparent index (those of the last graphic
+    control block before it, or none), the file's loop count, and where
+    PIL reads it (the NETSCAPE2.0 blocks before the first image) the
+    loop count it must see; and the comments."""
+    frames, control, comments = [], None, 0
+    pil_loop, first_seen = None, False
+    for b in rec.get("blocks", []):
+        if b["type"] == "image":
+            c = control or {"delay_cs": 0, "disposal": 0,
+                            "transparent": None}
+            frames.append((c["delay_cs"], c["disposal"], c["transparent"]))
+            control, first_seen = None, True
+        elif b["function"] == 249 and "delay_cs" in b:
+            control = b
+        elif b["function"] == 254:
+            comments += 1
+        elif "loop_count" in b and not first_seen and \
+                b["application"] == "NETSCAPE2.0":
+            pil_loop = b["loop_count"]
+    return {"frames": frames, "loop": rec.get("loop_count"),
+            "pil_loop": pil_loop, "comments": comments,
+            "duration": rec.get("duration_cs")}
+
+
+def gifsicle_animation(path):
+    """What gifsicle --info says of each frame, the loop and the
+    comments."""
+    status, out, _ = run(["gifsicle", "--info", path])
+    if status != 0:
+        return None
+    frames, loop, comments = [], None, 0
+    for line in out.splitlines():
+        im = re.match(r"^  \+ image #\d+ \d+x\d+(.*)$", line)
+        lp = re.match(r"^  loop (forever|count (\d+))$", line)
+        dd = re.match(r"^    (?:disposal (\S+))? ?(?:delay (\d+)\.(\d\d)s)?$",
+                      line)
+        if im:
+            t = re.search(r" transparent (\d+)", im.group(1))
+            frames.append([0, "none", int(t.group(1)) if t else None])
+        elif lp:
+            loop = 0 if lp.group(2) is None else int(lp.group(2))
+        elif re.match(r"^ +(end )?comment ", line):
+            comments += 1
+        elif dd and frames and line.strip():
+            if dd.group(1):
+                frames[-1][1] = dd.group(1)
+            if dd.group(2):
+                frames[-1][0] = int(dd.group(2)) * 100 + int(dd.group(3))
+    return {"frames": [tuple(f) for f in frames], "loop": loop,
+            "comments": comments}
+
+
+def pil_animation(path):
+    """What PIL reads: each frame's duration in milliseconds, the loop
+    count and the first frame's transparent index."""
+    try:
+        with Image.open(path) as im:
+            loop = im.info.get("loop")
+            transparency = im.info.get("transparency")
+            durations = [frame.info.get("duration", 0)
+                         for frame in ImageSequence.Iterator(im)]
+    except Exception:  # pylint: disable=broad-except
+        return None
+    return {"durations": durations, "loop": loop,
+            "transparency": transparency}
+
+
+def check_animation(tavro, files):
+    """Every fact of an animation in the records against the peers; the
+    number of failures."""
+    p = subprocess.run([tavro, "-9", "-j", "-l"] + files,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       check=False, timeout=TIMEOUT)
+    recs = [json.loads(line) for line in p.stdout.decode().splitlines()]
+    recs = [r for r in recs if "error" not in r]
+    if p.stderr or len(recs) != len(files):
+        print("FAIL animation: %d records for %d files, stderr %r" %
+              (len(recs), len(files), p.stderr[:200]))
+        return 1
+    failed = frames = 0
+    compared = {"gifsicle": 0, "PIL": 0}
+    for path, rec in zip(files, recs):
+        ours = record_animation(rec)
+        frames += len(ours["frames"])
+        bad = []
+        if rec.get("images") != len(ours["frames"]) or \
+                ours["duration"] != sum(f[0] for f in ours["frames"]):
+            bad.append("tally %r, blocks %r" % (
+                (rec.get("images"), ours["duration"]), ours["frames"]))
+        g = gifsicle_animation(path) if shutil.which("gifsicle") else None
+        if g is not None:
+            compared["gifsicle"] += 1
+            mine = [(d, GIFSICLE_DISPOSAL[k], t) for d, k, t in
+                    ours["frames"]]
+            if mine != g["frames"]:
+                bad.append("frames %r, gifsicle %r" % (mine, g["frames"]))
+            if ours["loop"] != g["loop"]:
+                bad.append("loop %r, gifsicle %r" % (ours["loop"],
+                                                     g["loop"]))
+            if ours["comments"] != g["comments"]:
+                bad.append("comments %d, gifsicle %d" % (ours["comments"],
+                                                        g["comments"]))
+        q = pil_animation(path) if Image is not None else None
+        if q is not None:
+            compared["PIL"] += 1
+            mine = [f[0] * 10 for f in ours["frames"]]
+            first = ours["frames"][0][2] if ours["frames"] else None
+            if mine != q["durations"]:
+                bad.append("durations %r ms, PIL %r" % (mine,
+                                                        q["durations"]))
+            if ours["pil_loop"] != q["loop"]:
+                bad.append("loop %r, PIL %r" % (ours["pil_loop"], q["loop"]))
+            if first != q["transparency"]:
+                bad.append("first transparent %r, PIL %r" %
+                           (first, q["transparency"]))
+        if bad:
+            print("FAIL %s: %s" % (path, "; ".join(bad)))
+            failed += 1
+    print("animation facts of %d files, %d images: gifsicle read %d, PIL "
+          "%d; %d failed" % (len(files), frames, compared["gifsicle"],
+                             compared["PIL"], failed))
     return failed
 
 
@@ -414,6 +578,7 @@ def main(argv):
               (name, agreed[name], read[name]))
     print("%d passed, %d failed" % (len(files) - failed, failed))
     failed += check_json(tavro, files, facts_of)
+    failed += check_animation(tavro, files)
     failed += check_decoding(tavro, files)
     return 1 if failed else 0
 
