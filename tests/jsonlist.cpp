@@ -357,7 +357,7 @@ damage_text(const Json &d)
 /* A text on an extension line: in quotes, bytes outside printable ASCII
  * as \xhh, the quote and the backslash escaped. */
 std::string
-shown(const std::string &raw)
+quoted(const std::string &raw)
 {
 	std::string s = "\"";
 	for (unsigned char c : raw) {
@@ -429,7 +429,7 @@ ext_facts(const Json &b, std::vector<std::string> *keys, Tally *t)
 			keys->push_back("application_b64");
 		const std::string id = name_of(b, "application");
 		EXPECT_EQ(id.size(), 11u);
-		m = "  application " + shown(id);
+		m = "  application " + quoted(id);
 		if (b.has("loop_count")) {
 			keys->push_back("loop_count");
 			EXPECT_TRUE(id == "NETSCAPE2.0" || id == "ANIMEXTS1.0");
@@ -459,7 +459,7 @@ ext_facts(const Json &b, std::vector<std::string> *keys, Tally *t)
 			EXPECT_EQ((int64_t)raw.size(), len);
 		}
 		m = (f == 254 ? "  comment " : "  text ") +
-		    shown(raw.substr(0, 32)) + (len > 32 ? "..." : "");
+		    quoted(raw.substr(0, 32)) + (len > 32 ? "..." : "");
 	}
 	return m;
 }
