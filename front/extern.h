@@ -112,6 +112,9 @@ void msgpath(const char *path);
  * writes it: the end of what was written, at most 20 bytes past width. */
 char *rjust(char *p, int64_t v, int width);
 
+/* The words w at p, without their NUL: the end of what was written. */
+char *putwords(char *p, const char *w);
+
 /* A file that could not be opened or sized, that was no longer there to
  * be opened, or whose reading failed: its line, and the status it
  * leaves. */

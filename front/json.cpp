@@ -59,39 +59,6 @@ utf8len(const unsigned char *p)
 	return n;
 }
 
-/* s as a JSON string, quotes included: control characters, the quote and
- * the backslash escaped, each byte of no valid UTF-8 sequence U+FFFD.
- * Whether s was valid UTF-8. */
-static int
-putstr(const char *s)
-{
-	static const char hex[] = "0123456789abcdef";
-	const unsigned char *p = (const unsigned char *)s;
-	int n, valid = 1;
-
-	putc('"', stdout);
-	while (*p != '\0') {
-		if (*p == '"' || *p == '\\') {
-			putc('\\', stdout);
-			putc(*p++, stdout);
-		} else if (*p < 0x20 || *p == 0x7F) {
-			fputs("\\u00", stdout);
-			putc(hex[*p >> 4], stdout);
-			putc(hex[*p & 15], stdout);
-			p++;
-		} else if ((n = utf8len(p)) == 0) {
-			fputs("\xEF\xBF\xBD", stdout);
-			valid = 0;
-			p++;
-		} else {
-			fwrite(p, 1, (size_t)n, stdout);
-			p += n;
-		}
-	}
-	putc('"', stdout);
-	return valid;
-}
-
 /* The n bytes at p in base64, quoted. */
 static void
 putb64n(const unsigned char *p, size_t n)
@@ -172,6 +139,15 @@ putstrn(const unsigned char *p, size_t n)
 	}
 	putc('"', stdout);
 	return valid;
+}
+
+/* s as a JSON string, quotes included: control characters, the quote and
+ * the backslash escaped, each byte of no valid UTF-8 sequence U+FFFD.
+ * Whether s was valid UTF-8. */
+static int
+putstr(const char *s)
+{
+	return putstrn((const unsigned char *)s, strlen(s));
 }
 
 /* The first n bytes of a text cut there, less the start of a UTF-8
@@ -311,34 +287,25 @@ jsonimage(const GifIdesc *id, const GifBlock *bk, int16_t colors)
 	putc('}', stdout);
 }
 
-/* The words w at p: the end of what was written. */
-static char *
-put(char *p, const char *w)
-{
-	size_t n = strlen(w);
-
-	memcpy(p, w, n);
-	return p + n;
-}
-
 /* The record of an extension up to its facts, and the facts of a graphic
  * control block, at p, made by hand: in an animation these are half the
  * records. */
 static char *
 extmeasure(char *p, const GifBlock *bk, const GifExt *ex)
 {
-	p = rjust(put(p, "{\"type\":\"extension\",\"function\":"), bk->code, 0);
-	p = rjust(put(p, ",\"bytes\":"), bk->bytes, 0);
-	p = rjust(put(p, ",\"sub_blocks\":"), bk->blocks, 0);
+	p = rjust(putwords(p, "{\"type\":\"extension\",\"function\":"),
+	          bk->code, 0);
+	p = rjust(putwords(p, ",\"bytes\":"), bk->bytes, 0);
+	p = rjust(putwords(p, ",\"sub_blocks\":"), bk->blocks, 0);
 	if (ex->kind != GIFX_CONTROL)
 		return p;
-	p = rjust(put(p, ",\"disposal\":"), ex->disposal, 0);
-	p = put(p, ex->userinput ? ",\"user_input\":true,\"delay_cs\":"
-	                         : ",\"user_input\":false,\"delay_cs\":");
+	p = rjust(putwords(p, ",\"disposal\":"), ex->disposal, 0);
+	p = putwords(p, ex->userinput ? ",\"user_input\":true,\"delay_cs\":"
+	                              : ",\"user_input\":false,\"delay_cs\":");
 	p = rjust(p, ex->delay, 0);
-	p = put(p, ",\"transparent\":");
+	p = putwords(p, ",\"transparent\":");
 	if (ex->transparent < 0)
-		return put(p, "null");
+		return putwords(p, "null");
 	return rjust(p, ex->transparent, 0);
 }
 

@@ -118,6 +118,15 @@ selected(const GifSdesc *sd)
 }
 
 char *
+putwords(char *p, const char *w)
+{
+	size_t n = strlen(w);
+
+	memcpy(p, w, n);
+	return p + n;
+}
+
+char *
 rjust(char *p, int64_t v, int width)
 {
 	char d[24];

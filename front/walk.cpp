@@ -51,16 +51,6 @@ say(const char *fmt, ...)
 	va_end(ap);
 }
 
-/* The words w at p: the end of what was written. */
-static char *
-put(char *p, const char *w)
-{
-	size_t n = strlen(w);
-
-	memcpy(p, w, n);
-	return p + n;
-}
-
 /* The n bytes at b in quotes at p, each byte outside printable ASCII as
  * \xhh and the quote and the backslash escaped, so that a text can
  * neither end its line nor end its quotes: at most 4 * n + 2 bytes. */
@@ -96,7 +86,7 @@ seconds(char *p, int64_t v)
 	*p++ = '.';
 	*p++ = (char)('0' + v % 100 / 10);
 	*p++ = (char)('0' + v % 10);
-	return put(p, " s");
+	return putwords(p, " s");
 }
 
 /* The loop count of a loop block, in words, at p. */
@@ -104,8 +94,8 @@ static char *
 loopwords(char *p, unsigned loop)
 {
 	if (loop == 0)
-		return put(p, "loop for ever");
-	return rjust(put(p, "loop count "), loop, 0);
+		return putwords(p, "loop for ever");
+	return rjust(putwords(p, "loop count "), loop, 0);
 }
 
 /* What the facts of an extension of function code mean, at p, behind
@@ -120,28 +110,29 @@ meaning(char *p, int16_t code, const GifExt *ex, const uint8_t *text)
 
 	switch (ex->kind) {
 	case GIFX_CONTROL:
-		p = seconds(put(p, "  delay "), ex->delay);
-		p = put(p, ", disposal ");
+		p = seconds(putwords(p, "  delay "), ex->delay);
+		p = putwords(p, ", disposal ");
 		if (ex->disposal < 4)
-			p = put(p, disposals[ex->disposal]);
+			p = putwords(p, disposals[ex->disposal]);
 		else
 			p = rjust(p, ex->disposal, 0);
 		if (ex->transparent >= 0)
-			p = rjust(put(p, ", transparent "), ex->transparent, 0);
+			p = rjust(putwords(p, ", transparent "),
+			          ex->transparent, 0);
 		if (ex->userinput)
-			p = put(p, ", user input");
+			p = putwords(p, ", user input");
 		break;
 	case GIFX_APP:
-		p = shown(put(p, "  application "), ex->app, 11);
+		p = shown(putwords(p, "  application "), ex->app, 11);
 		if (ex->hasloop)
-			p = loopwords(put(p, ", "), ex->loop);
+			p = loopwords(putwords(p, ", "), ex->loop);
 		break;
 	case GIFX_TEXT:
 		n = ex->have < SHOWN ? ex->have : SHOWN;
-		p = shown(put(p, code == 254 ? "  comment " : "  text "), text,
-		          n);
+		p = shown(putwords(p, code == 254 ? "  comment " : "  text "),
+		          text, n);
 		if (ex->textlen > (int64_t)n)
-			p = put(p, "...");
+			p = putwords(p, "...");
 		break;
 	default:
 		break;
@@ -158,11 +149,11 @@ extline(const GifBlock *bk, const GifExt *ex, const uint8_t *text, int v89)
 {
 	char line[4 * SHOWN + 128], *p = line;
 
-	p = put(put(p, indent), "Extension: func ");
+	p = putwords(putwords(p, indent), "Extension: func ");
 	p = rjust(p, bk->code, 3);
-	p = rjust(put(p, "  "), bk->bytes, 8);
-	p = rjust(put(p, "BY "), bk->blocks, 5);
-	p = put(p, "BL");
+	p = rjust(putwords(p, "  "), bk->bytes, 8);
+	p = rjust(putwords(p, "BY "), bk->blocks, 5);
+	p = putwords(p, "BL");
 	if (v89)
 		p = meaning(p, bk->code, ex, text);
 	*p++ = '\n';
@@ -181,13 +172,14 @@ closing(const Tally *t, int withline)
 		return;
 	char line[128], *p = line;
 
-	p = rjust(put(put(p, indent), "Animation: "), t->an.images, 0);
-	p = seconds(put(p, " images, "), t->an.duration);
-	p = put(p, ", ");
+	p = rjust(putwords(putwords(p, indent), "Animation: "), t->an.images,
+	          0);
+	p = seconds(putwords(p, " images, "), t->an.duration);
+	p = putwords(p, ", ");
 	if (t->an.hasloop)
 		p = loopwords(p, t->an.loop);
 	else
-		p = put(p, "no loop");
+		p = putwords(p, "no loop");
 	*p++ = '\n';
 	fwrite(line, 1, (size_t)(p - line), stdout);
 }
