@@ -702,6 +702,25 @@ treeclose(tree *t)
 	*t = {};
 }
 
+/* Puts the top of the tree, of prefix (which the walk owns from then on)
+ * and shown as target, into t and reads it, what it gives waiting for the
+ * first treenext: 0, TREE_PLAIN when it is no directory, or TREE_NOMEM. */
+static int
+readtop(tree *t, char *prefix, const char *target)
+{
+	int r;
+
+	if (push(t, prefix, dupcat(target, ""), nullptr, {0, 0}) != 0)
+		return TREE_NOMEM;
+	r = step(t, &t->first, &t->firstdir, &t->firstin);
+	if (r == dos::NODIR)
+		return TREE_PLAIN;
+	if (r == TREE_NOMEM)
+		return r;
+	t->firstr = r;
+	return 0;
+}
+
 /* The top of the tree is read here, so that a target that is no
  * directory is told at once; what it gives waits in t for the first
  * treenext. */
@@ -740,15 +759,7 @@ treeopen(const char *target, tree *t)
 		goto done;
 	prefix = s.prefix;
 	s.prefix = nullptr;
-	if (push(t, prefix, dupcat(target, ""), nullptr, {0, 0}) != 0)
-		goto done;
-	r = step(t, &t->first, &t->firstdir, &t->firstin);
-	if (r == dos::NODIR) {
-		r = TREE_PLAIN;
-	} else if (r != TREE_NOMEM) {
-		t->firstr = r;
-		r = 0;
-	}
+	r = readtop(t, prefix, target);
 done:
 	free(src);
 	freesearch(&s);
@@ -765,17 +776,8 @@ treeopenlit(const char *dir, tree *t)
 	*t = {};
 	if (dir[0] == '\0')
 		return TREE_PLAIN;
-	if ((t->pattern = dupcat(ALLNAMES, "")) == nullptr ||
-	    push(t, litprefix(dir), dupcat(dir, ""), nullptr, {0, 0}) != 0)
-		goto done;
-	r = step(t, &t->first, &t->firstdir, &t->firstin);
-	if (r == dos::NODIR) {
-		r = TREE_PLAIN;
-	} else if (r != TREE_NOMEM) {
-		t->firstr = r;
-		r = 0;
-	}
-done:
+	if ((t->pattern = dupcat(ALLNAMES, "")) != nullptr)
+		r = readtop(t, litprefix(dir), dir);
 	if (r != 0)
 		treeclose(t);
 	return r;
