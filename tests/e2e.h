@@ -33,7 +33,7 @@ using Args = std::vector<std::string>;
 
 const char kUsage[] =
     "\n"
-    "TAVRO vers 1.40 by Velkaren\n"
+    "TAVRO vers " TAVRO_BANNER " by Velkaren\n"
     "   Prints out various data on GIF files\n"
     "   usage: tavro [-chlsw] [target] [target target...]\n"
     "     target       filename, filename with wildcards, or path\n"

@@ -106,7 +106,7 @@ TEST_F(Tavro, GnuConventions)
 	std::ifstream cl(CHANGELOG_FILE);
 	std::string top;
 	std::getline(cl, top);
-	/* "tavro (1.4.0) unstable; ...": the release the changelog names. */
+	/* "tavro (1.5.0) unstable; ...": the release the changelog names. */
 	ASSERT_EQ(top.rfind("tavro (", 0), 0u) << top;
 	const std::string version =
 	    "tavro " + top.substr(7, top.find(')') - 7) + "\n";
