@@ -376,7 +376,11 @@ scand(const char *target, int *readfail)
 	size_t n = strlen(target);
 	int r = -1, typed = 0;
 
-	if (n > 0 && target[0] != ' ' && target[n - 1] != ':' &&
+	/* An empty target names nothing: joined with a separator it would
+	 * read as the root. */
+	if (n == 0)
+		goto done;
+	if (target[0] != ' ' && target[n - 1] != ':' &&
 	    strpbrk(target, "*?") == nullptr) {
 		typed = 1;
 		if ((list = onefile(target, &r)) != nullptr || r != -1)
@@ -733,9 +737,12 @@ treeopen(const char *target, tree *t)
 	int r = TREE_NOMEM;
 
 	*t = {};
+	/* An empty target is no tree (it names nothing), never the root. */
+	if (n == 0)
+		return TREE_PLAIN;
 	/* A drive or a directory lists every name, a name with wildcards
 	 * those it matches. */
-	if (n > 0 && target[n - 1] == ':') {
+	if (target[n - 1] == ':') {
 		if ((src = dupcat(target, ALLNAMES)) == nullptr)
 			goto done;
 	} else {

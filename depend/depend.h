@@ -14,8 +14,9 @@
  * count + 1 pointers to new strings, the directory prefix as typed followed
  * by a name as the directory holds it, in directory order, ended by a null
  * pointer. The caller frees the list with freelist. An empty list means
- * nothing matched; null means the target names no ordinary file, a
- * directory could not be read, or memory ran out. A directory is read
+ * nothing matched; null means the target names no ordinary file (an
+ * empty target names nothing), a directory could not be read, or memory
+ * ran out. A directory is read
  * once: a file that stays in it while it is read is listed, whatever else
  * comes or goes meanwhile. Where readfail is not null, *readfail
  * is set to 1 when the result is null because reading a directory failed

@@ -63,7 +63,8 @@ TEST_F(Seam, SearchesAskedFor)
 	    {"PICS\\*.GIF", {"PICS\\*.GIF\\*.*", "PICS\\*.*"}, {"PICS\\A.GIF"}},
 	    {"pics\\pic.gif", {"pics\\pic.gif"}, {"pics\\PIC.GIF"}},
 	    {"C:", {"C:*.*"}, {"C:A.GIF"}},
-	    {"", {"", "\\*.*"}, {"<null>"}},
+	    /* Nothing, never the root that "\\*.*" would be. */
+	    {"", {}, {"<null>"}},
 	    {"NONE.GIF", {"NONE.GIF", "NONE.GIF\\*.*"}, {"<null>"}},
 	};
 	for (const auto &c : cases) {
@@ -158,6 +159,12 @@ TEST_F(Seam, TreeReadsEachDirectoryOnce)
 	 * directory. */
 	EXPECT_EQ(walk("NONE.GIF"), Names{"<plain>"});
 	EXPECT_EQ(walk("D*\\A.GIF"), Names{"<plain>"});
+	/* An empty target is no tree, and no search of the root is made:
+	 * a walk of "" would be one of the whole drive. */
+	fakedos::entries["\\"] = {"A.GIF"};
+	fakedos::asked.clear();
+	EXPECT_EQ(walk(""), Names{"<plain>"});
+	EXPECT_EQ(fakedos::asked, Names{});
 	fakedos::entries["C:"] = {"A.GIF"};
 	EXPECT_EQ(walk("C:"), (Names{"C:A.GIF", "|", "end"}));
 }

@@ -572,6 +572,33 @@ TEST_F(Tree, TreeReplacedWhileItsFilesAreListed)
 	}
 }
 
+/* An empty target names nothing, with or without -r: never the root,
+ * which a separator behind it would make of it, so that a script's empty
+ * variable cannot walk the whole file system. */
+TEST_F(Tree, EmptyTargetNamesNothing)
+{
+	put("A.GIF");
+	const std::string bad = "BAD TARGET \n";
+	const struct {
+		Args args;
+		std::string out;
+		int status;
+	} cases[] = {
+	    {{""}, bad, 0},
+	    {{"-r", ""}, bad, 0},
+	    {{"-t", ""}, bad, 1},
+	    {{"-r", "-t", "-f", ""}, "", 1},
+	    {{"-r", "-j", ""},
+	     "{\"target\":\"\",\"error\":\"BAD "
+	     "TARGET\",\"read_error\":false}\n",
+	     0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		expect(run(c.args), c.out, c.status);
+	}
+}
+
 /* Under -r a plain name is that name, as without -r: in a directory the
  * user may not search, a name is a target that names nothing (status 1
  * under -t, no read error), whether a file of that name is there or not;
