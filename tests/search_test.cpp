@@ -555,10 +555,11 @@ rootlines(const std::string &root,
 
 /* Each root target and the prefix its paths carry: the target joined as
  * typed, the host's separator added behind it: the probe found the root's
- * files through that joined path. */
+ * files through that joined path. An empty target is none: it names
+ * nothing. */
 const std::vector<std::pair<std::string, std::string>> kRootTargets = {
-    {"\\", "\\/"},   {"/", "//"}, {"C:\\", "C:\\/"},
-    {"c:/", "c://"}, {"", "/"},   {"\\\\", "\\\\/"},
+    {"\\", "\\/"},   {"/", "//"},       {"C:\\", "C:\\/"},
+    {"c:/", "c://"}, {"\\\\", "\\\\/"},
 };
 
 List
@@ -582,6 +583,7 @@ TEST(RootSearch, TheHostRoot)
 	}
 	EXPECT_EQ(roottargets(targetsof(kRootTargets)),
 	          rootlines("/", kRootTargets));
+	EXPECT_EQ(expand(""), List{"<null>"});
 	for (const std::string &e : all) {
 		SCOPED_TRACE(e);
 		EXPECT_EQ(found("\\" + e), List{e});
