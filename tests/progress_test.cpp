@@ -66,6 +66,12 @@ trimmed(const std::string &l)
 class Progress : public Tavro
 {
       protected:
+	/* The terminal is a POSIX pseudo-terminal, and the slow disk the
+	 * fault library's. */
+	void SetUp() override
+	{
+		SKIP_WRAPPED("a pseudo-terminal and the fault library");
+	}
 	/* The fault library, with a wait of 1.2 seconds before the open
 	 * of the file at path, and the variables more. */
 	std::vector<std::string> slow(const std::string &path,
