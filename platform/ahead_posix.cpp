@@ -6,14 +6,14 @@
  * holds the header; the kernel reads them while the current file is
  * listed, and each file's own open then takes its handle from a small
  * table. A file is asked for whole only once its header has passed the
- * selection: when its walk reads past the header, within a bound of
- * bytes, so that a file refused by its header costs a page of the cache.
- * Everything stays in the one thread: the kernel does the reading ahead.
+ * selection (aheadwalk), within a bound of bytes, so that a file refused
+ * by its header costs a page of the cache. No thread: the kernel does the
+ * reading ahead.
  *
- * While idle the look-ahead costs nothing but a count per open: one stream
- * in PROBEEVERY makes its first read one that takes only what the page
- * cache holds (cacheread, pagecache_posix.cpp), and only a miss starts it.
- * Files found cached ahead, IDLEAFTER in a row, make it idle again. */
+ * While idle it costs a count per open: one stream in PROBEEVERY makes its
+ * first read one that takes only what the page cache holds (cacheread),
+ * and only a miss starts it. IDLEAFTER files in a row found cached ahead
+ * make it idle again. */
 #include "dos.h"
 #include "host.h"
 
@@ -26,16 +26,24 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace dos
 {
 
-constexpr int AHEADMAX = 32;           /* files held open ahead, at most */
-constexpr long FDMARGIN = 16;          /* handles always left to the run */
-constexpr unsigned PROBEEVERY = 16;    /* while idle, header reads per probe */
-constexpr int IDLEAFTER = 64;          /* files found cached that stop it */
-constexpr int64_t BYTESMAX = 64 << 20; /* bytes asked for walks, at most */
+/* The tuning of the look-ahead; the manual page states each number as a
+ * rule of the run. */
+constexpr int AHEADMAX = 32;           /* files held open ahead, at most: a
+                                          disk's queue, not the handles */
+constexpr long FDMARGIN = 16;          /* handles always left to the run: its
+                                          own opens, a tree walk's levels */
+constexpr unsigned PROBEEVERY = 16;    /* while idle, one reading stream in
+                                          this many asks the cache first */
+constexpr int IDLEAFTER = 64;          /* files ahead found cached in a row
+                                          that make it idle again */
+constexpr int64_t BYTESMAX = 64 << 20; /* bytes asked past first pages for
+                                          the walks not yet closed */
 constexpr int64_t MEMSHARE = 16;       /* ... and at most this share of the
                                           memory the host has available */
 
@@ -64,6 +72,17 @@ static ahent *
 at(int i)
 {
 	return &ah.ent[(ah.first + i) % AHEADMAX];
+}
+
+/* A read at pos that takes only what the page cache holds, the host's
+ * only way to ask it: the bytes read, or -1 with errno EAGAIN when they
+ * are not there (another errno: the host cannot tell). */
+static long
+cacheread(int fd, void *buf, size_t n, int64_t pos)
+{
+	struct iovec v = {buf, n};
+
+	return (long)::preadv2(fd, &v, 1, (off_t)pos, RWF_NOWAIT);
 }
 
 /* Closes the file held at e. */
@@ -231,26 +250,14 @@ static void
 openahead(const char *path, const dirh *in)
 {
 	struct stat st;
-	char *key, *cased;
+	char *key;
 	int fd;
 
 	/* Kept under the path the hint named, which the file's own open
-	 * names; opened as that open would: in the directory its list was
-	 * read in (in, else the one just searched), else by its path, as
-	 * typed first. */
+	 * names, and opened as that open opens it. */
 	if ((key = strdup(path)) == nullptr)
 		return;
-	if ((fd = keptopen(path, in)) == -2 &&
-	    (cased = hostpath(path)) != nullptr) {
-		fd =
-		    ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-		if (fd < 0 && errno == ENOENT) {
-			resolve(cased);
-			fd = ::open(cased, O_RDONLY | O_NONBLOCK | O_NOCTTY |
-			                       O_CLOEXEC);
-		}
-		free(cased);
-	}
+	fd = openfile(path, in);
 	if (fd < 0) {
 		if (errno == EMFILE || errno == ENFILE)
 			shrink();
@@ -306,9 +313,6 @@ aheadgive(int64_t asked)
 int
 willread(const char *path, rduse, const dirh *in)
 {
-	/* A page cache known to hold nothing needs no probe to start. */
-	if (CACHEEMPTY && ah.budget < 0)
-		start(2);
 	if (ah.held >= ah.cap)
 		return 0;
 	openahead(path, in);

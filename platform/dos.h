@@ -9,9 +9,8 @@
  * - common.cpp: the path split, the find record and the free-space counts,
  *   the same for every host.
  * - dos_posix.cpp and dos_win.cpp: each host's search, streams and device
- *   queries. ahead_posix.cpp: the POSIX look-ahead. pagecache_posix.cpp:
- *   the one question the look-ahead asks the page cache, alone in its file
- *   so that a test build links its own answer in its place.
+ *   queries; the one opener of a file by its DOS path (openfile) is
+ *   dos_posix.cpp's. ahead_posix.cpp: the POSIX look-ahead.
  *
  * State the layer keeps between calls, besides what the caller's records
  * hold (a find record owns its search in progress):
@@ -166,29 +165,28 @@
  *   to hold: a path of its prefix and a name, opened with fopenrd or
  *   named to willread with that directory, opens in it by the same rule,
  *   whatever searches came since.
- * - Look-ahead: once a read finds its page missing from the page cache
- *   (while all is cached, one reading stream in 16 makes its first read
- *   one that takes only what the cache holds, and a read that gets fewer
- *   bytes than it asked before the end is a miss too), the files that
- *   willread names are opened ahead, non-blocking, as their own open
- *   would open them, and the kernel is asked (POSIX_FADV_WILLNEED) for
- *   their first page, which holds the header, unless the cache has it,
- *   whatever their use. A file is asked for whole only once its header
- *   has passed the selection: when a stream for the walk reads past the
- *   header, the kernel is asked for the whole file, as long as the bytes
- *   asked past first pages for the walks not yet closed stay within
- *   64 MiB and a sixteenth of the memory the host reports available (a
- *   file larger than what is left is asked in part), so a file that its
- *   header refuses costs a page of the cache. The question whether a
- *   page is cached is a read that does not wait (preadv2 with
- *   RWF_NOWAIT), the host's only one.
- *   A file walked whose last byte is cached counts as cached. Only
- *   regular files are kept, at most 32, and never more than the handles
- *   the process may still open less 16. The open of such a file for
- *   reading, by the path its hint named, takes the handle kept, so a file
- *   removed or replaced after it was opened ahead is read as it was then.
- *   After 64 files in a row found cached, the look-ahead rests again. No
- *   thread is made: the kernel reads ahead.
+ * - Look-ahead (ahead_posix.cpp, whose constants hold its numbers; the
+ *   manual page states them): once a read finds its page missing from the
+ *   page cache (while all is cached, one reading stream in PROBEEVERY
+ *   makes its first read one that takes only what the cache holds, and a
+ *   read that gets fewer bytes than it asked before the end is a miss
+ *   too), the files that willread names are opened ahead, non-blocking,
+ *   as their own open would open them (openfile), and the kernel is asked
+ *   (POSIX_FADV_WILLNEED) for their first page, which holds the header,
+ *   unless the cache has it, whatever their use. A file is asked for
+ *   whole only once its header has passed the selection: when a stream
+ *   for the walk reads past the header, within a bound of bytes for the
+ *   walks not yet closed (a file larger than what is left is asked in
+ *   part), so a file that its header refuses costs a page of the cache.
+ *   Whether a page is cached is asked with a read that does not wait
+ *   (preadv2 with RWF_NOWAIT), the host's only such question; a file
+ *   walked whose last byte is cached counts as cached. Only regular files
+ *   are kept, within a count and the handles the process may still open
+ *   less a margin. The open of such a file for reading, by the path its
+ *   hint named, takes the handle kept, so a file removed or replaced after
+ *   it was opened ahead is read as it was then. After a run of files
+ *   found cached, the look-ahead rests again. No thread is made: the
+ *   kernel reads ahead.
  * - clockms is CLOCK_MONOTONIC, which the C library reads in the vDSO
  *   without a system call; termwidth is the terminal's TIOCGWINSZ,
  *   asked each time, so that a window resized meanwhile is seen.

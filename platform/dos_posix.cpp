@@ -77,27 +77,25 @@ keptend()
 	kept = nullptr;
 }
 
-int
-keptopen(const char *path, const dirh *in)
+/* The name that a DOS path is of the directory held for it (in, else the
+ * one kept), with that directory in *h: the path is its prefix and a name
+ * DOS rules read as one, not the directory itself or its parent. Null
+ * where the path is no such name. */
+static const char *
+heldname(const char *path, const dirh *in, const dirh **h)
 {
-	const dirh *h = in != nullptr ? in : kept;
 	const char *name;
-	int fd;
 
-	if (h == nullptr || strncmp(path, h->prefix, h->n) != 0)
-		return -2;
-	/* A name of the directory: no separator, nothing DOS rules would
-	 * read otherwise, not the directory itself or its parent. */
-	name = path + h->n;
+	*h = in != nullptr ? in : kept;
+	if (*h == nullptr || strncmp(path, (*h)->prefix, (*h)->n) != 0)
+		return nullptr;
+	name = path + (*h)->n;
 	if (name[0] == '\0' ||
 	    (name[0] == '.' &&
 	     (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) ||
 	    !nameable(name) || strchr(name, '/') != nullptr)
-		return -2;
-	fd = ::openat(::dirfd(h->dir), name,
-	              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	/* Not there as spelled: the path's own open resolves its case. */
-	return fd < 0 && errno == ENOENT ? -2 : fd;
+		return nullptr;
+	return name;
 }
 
 /* Whether two names are equal ignoring case. */
@@ -207,6 +205,45 @@ resolve(char *path)
 		while (*start == '/')
 			start++;
 	}
+}
+
+/* The open of openfile, relative to dir (AT_FDCWD: by the path): each
+ * call's flags a constant, as the checked open of the C library wants. */
+static int
+openin(int dir, const char *path, int wait)
+{
+	if (wait)
+		return ::openat(dir, path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+	return ::openat(dir, path,
+	                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+int
+openfile(const char *path, const dirh *in, int wait)
+{
+	const dirh *h;
+	const char *name = heldname(path, in, &h);
+	char *host;
+	int fd, typed = ishost(path);
+
+	/* A name not there as spelled: its path resolves its case. */
+	if (name != nullptr &&
+	    ((fd = openin(::dirfd(h->dir), name, wait)) >= 0 ||
+	     errno != ENOENT))
+		return fd;
+	/* A path that is its own host path is tried first as it stands. */
+	if (typed &&
+	    ((fd = openin(AT_FDCWD, path, wait)) >= 0 || errno != ENOENT))
+		return fd;
+	if ((host = hostpath(path)) == nullptr)
+		return -1;
+	if (typed ||
+	    ((fd = openin(AT_FDCWD, host, wait)) < 0 && errno == ENOENT)) {
+		resolve(host);
+		fd = openin(AT_FDCWD, host, wait);
+	}
+	free(host);
+	return fd;
 }
 
 /* Whether the entry name of directory d is a regular file, links followed;
@@ -454,6 +491,8 @@ int
 findsub(const dirh *parent, const char *name, const dirid *was,
         const char *prefix, ffblk *ff, int attrib, dirid *id)
 {
+	const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK |
+	                  O_NOCTTY | O_CLOEXEC;
 	dirid now;
 	DIR *d;
 	int fd;
@@ -463,13 +502,9 @@ findsub(const dirh *parent, const char *name, const dirid *was,
 	ffclose(ff);
 	if ((attrib & ~FA_DIREC) != 0 || !nameable(name))
 		return NODIR;
-	fd = ::openat(::dirfd(parent->dir), name,
-	              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK |
-	                  O_NOCTTY | O_CLOEXEC);
+	fd = ::openat(::dirfd(parent->dir), name, flags);
 	if (fd < 0 && (errno == EMFILE || errno == ENFILE) && aheadshed())
-		fd = ::openat(::dirfd(parent->dir), name,
-		              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK |
-		                  O_NOCTTY | O_CLOEXEC);
+		fd = ::openat(::dirfd(parent->dir), name, flags);
 	if (fd < 0)
 		return noopen(errno, nullptr);
 	if (identity(fd, &now) != 0) {
@@ -759,42 +794,17 @@ rdstream(int fd, size_t bufsize)
 	return fp;
 }
 
-/* A reading stream on the host file, as rdstream makes it. */
-static FILE *
-openread(const char *host, size_t bufsize)
-{
-	int fd = ::open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-
-	return fd < 0 ? nullptr : rdstream(fd, bufsize);
-}
-
 /* Opens the file at a DOS path for reading: the handle opened ahead, else
- * the name in the directory just searched, else the path as typed, and
- * only where that does not exist with its case resolved. A path that is
- * its own host path is opened without a copy. "nul" is a file like any
- * other: a name the listing took from a directory opens as that file. */
+ * as openfile finds it. "nul" is a file like any other: a name the
+ * listing took from a directory opens as that file. */
 static FILE *
 openpath(const char *path, size_t bufsize, const dirh *in)
 {
-	char *host;
-	FILE *fp;
-	int typed = ishost(path), fd;
+	int fd;
 
-	if ((fd = aheadtake(path)) >= 0 || (fd = keptopen(path, in)) != -2)
-		return fd < 0 ? nullptr : rdstream(fd, bufsize);
-	/* A path that is its own host path is tried first as it stands. */
-	if (typed &&
-	    ((fp = openread(path, bufsize)) != nullptr || errno != ENOENT))
-		return fp;
-	if ((host = hostpath(path)) == nullptr)
+	if ((fd = aheadtake(path)) < 0 && (fd = openfile(path, in)) < 0)
 		return nullptr;
-	if (typed ||
-	    ((fp = openread(host, bufsize)) == nullptr && errno == ENOENT)) {
-		resolve(host);
-		fp = openread(host, bufsize);
-	}
-	free(host);
-	return fp;
+	return rdstream(fd, bufsize);
 }
 
 FILE *
@@ -808,21 +818,19 @@ fopenrd(const char *path, rduse use, const dirh *in)
 FILE *
 openlist(const char *path)
 {
-	char *host;
 	FILE *fp;
+	int fd;
 
 	if (strcmp(path, "-") == 0)
 		return stdin;
-	if (ishost(path) &&
-	    ((fp = ::fopen(path, "rb")) != nullptr || errno != ENOENT))
-		return fp;
-	if ((host = hostpath(path)) == nullptr)
+	if ((fd = openfile(path, nullptr, 1)) < 0)
 		return nullptr;
-	if ((fp = ::fopen(host, "rb")) == nullptr && errno == ENOENT) {
-		resolve(host);
-		fp = ::fopen(host, "rb");
+	if ((fp = ::fdopen(fd, "rb")) == nullptr) {
+		int err = errno;
+
+		::close(fd);
+		errno = err;
 	}
-	free(host);
 	return fp;
 }
 

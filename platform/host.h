@@ -30,14 +30,15 @@ void ffclose(ffblk *ff);
 char *hostpath(const char *path);
 void resolve(char *path);
 
-/* POSIX host, the directory of the latest search that read one, which
- * that search leaves open. keptopen: the file at a DOS path, opened for
- * reading without blocking relative to that directory, or to in where in
- * is not null, where the path is the search's prefix and a name of it:
- * the handle, or -1 with errno; -2 where the path is not of that
- * directory or the name is not there as spelled, so that the caller opens
- * the path. keptend: closes it. */
-int keptopen(const char *path, const dirh *in = nullptr);
+/* POSIX host, the one opener of a file by its DOS path: a name of the
+ * directory held for it (in, else the one the latest search that read one
+ * left open, dos_posix.cpp) is opened in that directory; every other path,
+ * and a name not there as spelled, by its path, as typed first and only
+ * where that is not there with its case resolved. Opened for reading,
+ * never the controlling terminal, not inherited, and unless wait is set
+ * (a list of names) without blocking on a FIFO or device: the handle, or
+ * -1 with errno. keptend closes the directory kept. */
+int openfile(const char *path, const dirh *in, int wait = 0);
 void keptend();
 
 /* POSIX host, the look-ahead (ahead_posix.cpp) as the reading stream
@@ -64,16 +65,6 @@ long aheadread(int fd, char *buf, size_t n, int64_t pos);
  * aheadgive when it closes. */
 int64_t aheadwalk(int fd, int64_t end);
 void aheadgive(int64_t asked);
-
-/* POSIX host, the page cache as the look-ahead asks it
- * (pagecache_posix.cpp; a test build links its own answers). cacheread: a
- * read at pos that takes only what the page cache holds, the bytes read,
- * or -1 with errno EAGAIN when they are not there (another errno: the
- * host cannot tell). CACHEEMPTY: whether the page cache is known to hold
- * none of the files before any read has asked it; the host's never is, so
- * its look-ahead starts idle and asks. */
-long cacheread(int fd, void *buf, size_t n, int64_t pos);
-extern const int CACHEEMPTY;
 
 inline int
 issep(char c)

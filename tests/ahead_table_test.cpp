@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: ISC
 /* Tests of the look-ahead in the process, through the host layer. This
- * file is built twice. With AHEAD_PAGEMISSING, into a build of the host
- * layer whose page cache holds nothing and is known to (pagemissing.cpp),
- * the table of files opened ahead (AheadTable): the look-ahead is at work
- * from the first hint and never rests, and each case runs in a child
- * process of its own, so that each starts it afresh, with the handles of
- * its own moment. Without, on the host's page cache, how the look-ahead
+ * file is built twice. With AHEAD_NOWAIT_FAILS, on a page cache that holds
+ * nothing (the read that does not wait, defined here, always finds its
+ * bytes missing), the table of files opened ahead (AheadTable): each case
+ * runs in a child process of its own, which starts the look-ahead afresh
+ * as a cold run does (startcold), with the handles of its own moment, and
+ * it never rests. Without, on the host's page cache, how the look-ahead
  * starts (AheadIdle). */
 #include "dos.h"
 
@@ -19,12 +19,27 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "testutil.h"
 
 namespace fs = std::filesystem;
+
+#if AHEAD_NOWAIT_FAILS
+/* The host layer's question to the page cache: none of the bytes is
+ * there. A read that waits is the C library's. */
+extern "C" ssize_t
+preadv2(int fd, const struct iovec *v, int n, off_t off, int flags)
+{
+	if (flags & RWF_NOWAIT) {
+		errno = EAGAIN;
+		return -1;
+	}
+	return preadv(fd, v, n, off);
+}
+#endif
 
 namespace
 {
@@ -92,6 +107,26 @@ class AheadFiles : public testing::Test
 		fclose(fp);
 		return s;
 	}
+	/* Starts the look-ahead as a cold run does: the 16th reading stream
+	 * asks the page cache first, and finds its bytes missing. The handles
+	 * open at that moment, which bound the files held ahead. */
+	int startcold()
+	{
+		const std::string warm = t.at("WARM");
+		int atstart = -1;
+		put_file(warm, text("warm"));
+		for (int i = 0; i < 16; i++) {
+			FILE *fp = dos::fopenrd(warm.c_str(), dos::RDHEAD);
+			if (fp == nullptr)
+				break;
+			dos::fseek(fp, 0, SEEK_END);
+			dos::fseek(fp, 0, SEEK_SET);
+			atstart = open_handles();
+			EXPECT_EQ(getc(fp), 'w');
+			fclose(fp);
+		}
+		return atstart;
+	}
 	/* Hints as the front end gives them: as many as are taken. */
 	static size_t hint(const std::vector<std::string> &v, size_t from)
 	{
@@ -105,7 +140,7 @@ class AheadFiles : public testing::Test
 using AheadTable = AheadFiles;
 using AheadIdle = AheadFiles;
 
-#if AHEAD_PAGEMISSING
+#if AHEAD_NOWAIT_FAILS
 
 /* A file opened ahead is read as it was when opened: removed or replaced
  * afterwards, it still gives its bytes; what was not kept is opened at its
@@ -113,6 +148,7 @@ using AheadIdle = AheadFiles;
 TEST_F(AheadTable, TurnTakesTheHandleKept)
 {
 	fresh([&] {
+		startcold();
 		std::vector<std::string> v = files(4);
 		int before = open_handles();
 		EXPECT_EQ(hint(v, 0), v.size());
@@ -139,6 +175,7 @@ TEST_F(AheadTable, TurnTakesTheHandleKept)
 TEST_F(AheadTable, TakenWhateverTheFormOfThePath)
 {
 	fresh([&] {
+		startcold();
 		ASSERT_EQ(mkdir(t.at("SUB").c_str(), 0755), 0);
 		const std::vector<std::string> names = {"A.GIF", "B.GIF",
 		                                        "C.GIF"};
@@ -165,6 +202,7 @@ TEST_F(AheadTable, TakenWhateverTheFormOfThePath)
 TEST_F(AheadTable, KeepsRegularFilesOnly)
 {
 	fresh([&] {
+		startcold();
 		std::vector<std::string> v = files(3);
 		ASSERT_EQ(mkfifo(t.at("FIFO.GIF").c_str(), 0644), 0);
 		fs::create_directory(t.at("DIR.GIF"));
@@ -205,12 +243,13 @@ TEST_F(AheadTable, BoundedByTheHandlesLeft)
 		fresh([&] {
 			struct rlimit rl = {limit, saved.rlim_max};
 			ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
+			int atstart = startcold();
 			int before = open_handles();
 			size_t held = hint(v, 0);
 			EXPECT_EQ(open_handles(), before + (int)held);
 			EXPECT_EQ(
 			    (long)held,
-			    std::clamp((long)limit - before - 16, 0L, 32L));
+			    std::clamp((long)limit - atstart - 16, 0L, 32L));
 			for (size_t i = 0; i < v.size(); i++)
 				EXPECT_EQ(turn(v[i]), nth(i));
 			dos::aheadend();
@@ -239,6 +278,7 @@ TEST_F(AheadTable, HandlesRunningOut)
 			close(filler.back());
 			filler.pop_back();
 		}
+		startcold();
 		int before = open_handles();
 		size_t next = hint(v, 1);
 		int held = open_handles() - before;
@@ -276,6 +316,7 @@ TEST_F(AheadTable, WalkedFilesHeldAsHeaders)
 	}
 	for (dos::rduse use : {dos::RDWALK, dos::RDHEAD})
 		fresh([&] {
+			startcold();
 			int before = open_handles();
 			size_t held = 0;
 			while (held < v.size() &&

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: ISC
-/* End-to-end tests of the look-ahead: the program built with it at work
- * from the first file prints exactly what the program prints, whatever the
- * files, the options and the handles left; a real cold run starts it, in
- * one thread. */
+/* End-to-end tests of the look-ahead: the program with it at work on every
+ * file (a cold run, cold.h) prints exactly what the program prints,
+ * whatever the files, the options and the handles left; a real cold run
+ * starts it, in one thread. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cold.h"
 #include "testutil.h"
 
 using gifgen::Bytes;
@@ -22,8 +23,21 @@ using Args = std::vector<std::string>;
 namespace
 {
 
-/* A directory D of 70 files of every kind the listing tells apart, and a
- * plain file beside it. */
+/* The arguments with the warm-up directory W as the first target, where
+ * they name one. */
+Args
+warmed(Args args)
+{
+	auto at =
+	    std::find_if(args.begin(), args.end(),
+	                 [](const std::string &a) { return a[0] != '-'; });
+	if (at != args.end())
+		args.insert(at, "W");
+	return args;
+}
+
+/* A directory D of 70 files of every kind the listing tells apart, a
+ * plain file beside it, and the warm-up files of a cold run in W. */
 class Ahead : public testing::Test
 {
       protected:
@@ -40,6 +54,7 @@ class Ahead : public testing::Test
 			put_file(t.at(name), file(i));
 		}
 		put_file(t.at("ONE.GIF"), file(1));
+		warmup(t.at("W"));
 	}
 	static Bytes file(unsigned i)
 	{
@@ -83,18 +98,22 @@ class Ahead : public testing::Test
 		a.insert(a.end(), args.begin(), args.end());
 		return run_in(t.path, "/bin/bash", a, TO_FILE, false, env);
 	}
-	/* Both programs, the same arguments: the same bytes out and err, the
-	 * same status. */
-	void same(const Args &args, const std::string &shell = "",
+	/* A run and a cold run, the same arguments, W first: the same bytes
+	 * out and err, the same status. */
+	void same(const Args &given, const std::string &shell = "",
 	          const Args &env = {}, const std::function<void()> &reset = {})
 	{
+		const Args args = warmed(given);
 		SCOPED_TRACE(testing::PrintToString(args) + " " + shell);
+		Args cold = env;
+		for (const std::string &v : coldenv())
+			cold.push_back(v);
 		if (reset)
 			reset();
 		Outcome plain = run(TAVRO_BIN, args, shell, env);
 		if (reset)
 			reset();
-		Outcome ahead = run(TAVRO_AHEAD_BIN, args, shell, env);
+		Outcome ahead = run(TAVRO_BIN, args, shell, cold);
 		EXPECT_EQ(ahead.out, plain.out);
 		EXPECT_EQ(ahead.err, plain.err);
 		EXPECT_EQ(ahead.status, plain.status);
@@ -174,9 +193,11 @@ TEST_F(Ahead, NamesThatDifferOnlyInCase)
 	const std::string la = " G       13   10 x   20 @   2 C/A.GIF\n",
 	                  lb = " G       13   50 x   60 @   8 C/B.GIF\n",
 	                  ll = " G       13   30 x   40 @   4 C/a.gif\n";
-	Outcome o = run(TAVRO_AHEAD_BIN, {"C/A.GIF", "C/a.gif", "C/B.GIF",
-	                                  "C/a.gif", "C/A.GIF"});
-	EXPECT_EQ(o.out, la + ll + lb + ll + la);
+	Outcome o =
+	    run(TAVRO_BIN,
+	        {"W", "C/A.GIF", "C/a.gif", "C/B.GIF", "C/a.gif", "C/A.GIF"},
+	        "", coldenv());
+	EXPECT_EQ(o.out, run(TAVRO_BIN, {"W"}).out + la + ll + lb + ll + la);
 	for (const Args &a : {Args{"-s", "C"}, Args{"-l", "C", "C"},
 	                      Args{"C\\a.gif", "C\\A.GIF", "c\\A.GIF"}})
 		same(a);
@@ -469,8 +490,7 @@ asks(const std::string &log)
 	return a;
 }
 
-/* The program on a page cache that holds nothing, under strace: its asks
- * per file. */
+/* A cold run under strace, W first: its asks per file. */
 std::map<std::string, std::vector<std::pair<long long, long long>>>
 traceasks(const std::function<Outcome(const Args &)> &run, const Args &args,
           bool *ok)
@@ -478,8 +498,9 @@ traceasks(const std::function<Outcome(const Args &)> &run, const Args &args,
 	TempDir logs;
 	std::string log = logs.at("trace");
 	Args traced = {"-qq", "-e", "trace=openat,fadvise64",
-	               "-o",  log,  TAVRO_AHEAD_BIN};
-	traced.insert(traced.end(), args.begin(), args.end());
+	               "-o",  log,  TAVRO_BIN};
+	const Args warm = warmed(args);
+	traced.insert(traced.end(), warm.begin(), warm.end());
 	Outcome o = run(traced);
 	*ok = o.status == 0 || o.err.find("ptrace") == std::string::npos;
 	return asks(log);
@@ -528,8 +549,7 @@ TEST_F(Ahead, WholeOnlyOnceTheHeaderPassed)
 		bool ok;
 		auto a = traceasks(
 		    [&](const Args &x) {
-			    return run(STRACE_BIN, x, "",
-			               {"ASAN_OPTIONS=detect_leaks=0"});
+			    return run(STRACE_BIN, x, "", coldenv(true));
 		    },
 		    c.args, &ok);
 		if (!ok)
@@ -590,8 +610,7 @@ TEST_F(Ahead, WalksAskedWithinTheBound)
 	bool ok;
 	auto a = traceasks(
 	    [&](const Args &x) {
-		    return run(STRACE_BIN, x, "",
-		               {"ASAN_OPTIONS=detect_leaks=0"});
+		    return run(STRACE_BIN, x, "", coldenv(true));
 	    },
 	    {"-l", "B"}, &ok);
 	if (!ok)

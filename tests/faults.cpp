@@ -41,6 +41,11 @@
  *   TAVRO_FAULT_DIRERR=P:E  every opendir of the directory P fails with E;
  *   TAVRO_FAULT_STATERR=P:E every stat of P fails with E;
  *   TAVRO_FAULT_OPENERR=P:E every open of the file P fails with E.
+ * And a page cache that holds nothing:
+ *   TAVRO_FAULT_NOWAIT=1    every read that must not wait (preadv2 with
+ *                           RWF_NOWAIT) fails with EAGAIN, as on a disk
+ *                           none of whose files is cached; reads that wait
+ *                           read as usual.
  * P is compared with the path the program opens after both were made
  * absolute and free of links. */
 #include <cerrno>
@@ -55,6 +60,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -496,6 +502,31 @@ extern "C" ssize_t
 pread64(int fd, void *buf, size_t n, off_t off)
 {
 	return dopread("pread64", fd, buf, n, off);
+}
+
+/* The reads of TAVRO_FAULT_NOWAIT. */
+static ssize_t
+dopreadv2(const char *sym, int fd, const struct iovec *v, int n, off_t off,
+          int flags)
+{
+	if ((flags & RWF_NOWAIT) && env("TAVRO_FAULT_NOWAIT") != nullptr) {
+		errno = EAGAIN;
+		return -1;
+	}
+	return next<ssize_t (*)(int, const struct iovec *, int, off_t, int)>(
+	    sym)(fd, v, n, off, flags);
+}
+
+extern "C" ssize_t
+preadv2(int fd, const struct iovec *v, int n, off_t off, int flags)
+{
+	return dopreadv2("preadv2", fd, v, n, off, flags);
+}
+
+extern "C" ssize_t
+preadv64v2(int fd, const struct iovec *v, int n, off_t off, int flags)
+{
+	return dopreadv2("preadv64v2", fd, v, n, off, flags);
 }
 
 /* The mode argument exists only when the flags ask to create. */

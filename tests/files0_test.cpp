@@ -3,6 +3,7 @@
  * each a file or a directory as it stands, under every option; the list
  * from a file, standard input and a pipe; a list that cannot be read; and
  * the memory of a long list. */
+#include "cold.h"
 #include "e2e.h"
 
 namespace
@@ -211,6 +212,13 @@ TEST_F(Files0, LookAheadAcrossNames)
 		put(names.back(), header(8, 8, 0));
 	}
 	names.insert(names.begin() + 4, "NONE.GIF");
+	/* A cold run names the warm-up files first (cold.h). */
+	warmup(t.path);
+	for (int i = kWarmup - 1; i >= 0; i--) {
+		char warm[32];
+		snprintf(warm, sizeof warm, "WARM%02d.GIF", i);
+		names.insert(names.begin(), warm);
+	}
 	list("L", names);
 	Args tl = {"-t", "-l"};
 	tl.insert(tl.end(), names.begin(), names.end());
@@ -218,7 +226,8 @@ TEST_F(Files0, LookAheadAcrossNames)
 	                      Args{"-l", "-t", "--files0-from=L"}}) {
 		SCOPED_TRACE(testing::PrintToString(a));
 		Outcome plain = run(a);
-		Outcome ahead = run_in(t.path, TAVRO_AHEAD_BIN, a);
+		Outcome ahead =
+		    run_in(t.path, TAVRO_BIN, a, TO_FILE, false, coldenv());
 		EXPECT_EQ(ahead.out, plain.out);
 		EXPECT_EQ(ahead.err, plain.err);
 		EXPECT_EQ(ahead.status, plain.status);
@@ -228,11 +237,11 @@ TEST_F(Files0, LookAheadAcrossNames)
 		SCOPED_TRACE(testing::PrintToString(a));
 		TempDir logs;
 		const std::string log = logs.at("trace");
-		Args sa = {"-qq", "-y", "-e",           "trace=openat,close",
-		           "-o",  log,  TAVRO_AHEAD_BIN};
+		Args sa = {"-qq", "-y", "-e",     "trace=openat,close",
+		           "-o",  log,  TAVRO_BIN};
 		sa.insert(sa.end(), a.begin(), a.end());
 		Outcome o = run_in(t.path, STRACE_BIN, sa, TO_FILE, false,
-		                   {"ASAN_OPTIONS=detect_leaks=0"});
+		                   coldenv(true));
 		if (o.status != 0)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
 		std::ifstream in(log);

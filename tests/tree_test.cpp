@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cold.h"
 #include "jsonlist.h"
 #include "testutil.h"
 
@@ -780,7 +781,8 @@ TEST_F(Tree, UnreadableSubdirectory)
 /* On a cold disk the files of the next directories are opened ahead
  * while one is listed: the first file of the second directory of the
  * walk is opened before the walk's very first file, which is opened at
- * its turn; the output is what the program prints without it. */
+ * its turn; the output is what the program prints without it. A cold run
+ * walks the warm-up files of W first (cold.h). */
 TEST_F(Tree, LookAheadAcrossDirectories)
 {
 	if (wrapped())
@@ -793,10 +795,12 @@ TEST_F(Tree, LookAheadAcrossDirectories)
 			    std::to_string(f) + ".GIF");
 	std::vector<std::string> v = walked("T", "T/");
 	ASSERT_EQ(v.size(), 12u);
-	for (const Args &a : {Args{"-r", "-s", "T"}, Args{"-r", "-l", "T"}}) {
+	warmup(t.at("W"));
+	for (const Args &a :
+	     {Args{"-r", "-s", "W", "T"}, Args{"-r", "-l", "W", "T"}}) {
 		Outcome plain = run(a);
 		Outcome ahead =
-		    run_in(t.path, TAVRO_AHEAD_BIN, a, TO_FILE, false);
+		    run_in(t.path, TAVRO_BIN, a, TO_FILE, false, coldenv());
 		expect(ahead, plain.out);
 		EXPECT_NE(plain.out, "");
 	}
@@ -804,11 +808,13 @@ TEST_F(Tree, LookAheadAcrossDirectories)
 	const std::string log = logs.at("trace");
 	Outcome o = run_in(t.path, STRACE_BIN,
 	                   {"-qq", "-y", "-e", "trace=openat", "-o", log,
-	                    TAVRO_AHEAD_BIN, "-r", "-f", "T"},
-	                   TO_FILE, false, {"ASAN_OPTIONS=detect_leaks=0"});
+	                    TAVRO_BIN, "-r", "-f", "W", "T"},
+	                   TO_FILE, false, coldenv(true));
 	if (o.status != 0)
 		GTEST_SKIP() << "strace cannot trace here: " << o.err;
-	expect(o, lines(v));
+	std::vector<std::string> all = walked("W", "W/");
+	all.insert(all.end(), v.begin(), v.end());
+	expect(o, lines(all));
 	std::ifstream in(log);
 	std::string l;
 	std::vector<std::string> opened;
@@ -854,15 +860,17 @@ TEST_F(Tree, LookAheadOpensEachFileOnce)
 	}
 	const std::vector<std::string> v = walked("T", "T/");
 	const std::string top = fs::canonical(t.path).string() + "/";
-	for (const Args &a : {Args{"-r", "-s", "T"}, Args{"-r", "-l", "T"}}) {
+	warmup(t.at("W"));
+	for (const Args &a :
+	     {Args{"-r", "-s", "W", "T"}, Args{"-r", "-l", "W", "T"}}) {
 		SCOPED_TRACE(testing::PrintToString(a));
 		TempDir logs;
 		const std::string log = logs.at("trace");
-		Args traced = {"-qq", "-y", "-e",           "trace=openat",
-		               "-o",  log,  TAVRO_AHEAD_BIN};
+		Args traced = {"-qq", "-y", "-e",     "trace=openat",
+		               "-o",  log,  TAVRO_BIN};
 		traced.insert(traced.end(), a.begin(), a.end());
 		Outcome o = run_in(t.path, STRACE_BIN, traced, TO_FILE, false,
-		                   {"ASAN_OPTIONS=detect_leaks=0"});
+		                   coldenv(true));
 		if (o.status != 0)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
 		expect(o, run(a).out);
@@ -896,13 +904,15 @@ TEST_F(Tree, LookAheadWithFewHandles)
 		GTEST_SKIP() << "the look-ahead is the POSIX host's";
 	for (int d = 0; d < 200; d++)
 		put("T/D" + std::to_string(d) + "/F.GIF");
-	const Outcome plain = run({"-r", "-l", "T"});
+	warmup(t.at("W"));
+	const Outcome plain = run({"-r", "-l", "W", "T"});
 	ASSERT_EQ(plain.status, 0);
 	for (const char *limit : {"24", "32", "48", "64"}) {
 		SCOPED_TRACE(limit);
 		const std::string sh = std::string("ulimit -n ") + limit +
-		                       " && exec \"$0\" -r -l T";
-		expect(run_in(t.path, "/bin/sh", {"-c", sh, TAVRO_AHEAD_BIN}),
+		                       " && exec \"$0\" -r -l W T";
+		expect(run_in(t.path, "/bin/sh", {"-c", sh, TAVRO_BIN}, TO_FILE,
+		              false, coldenv()),
 		       plain.out);
 	}
 }
