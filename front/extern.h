@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: ISC
 /* extern.h: what the files of the front end share among themselves (the
- * run's tallies, a file's report, the block walk, the check of -t and the
- * status line), and
- * so what its tests may call of them, gols and report; main's view of the
- * module is front.h. */
+ * run's tallies, a file's report, the block walk, the faults in words, the
+ * facts that go to the one writer, and the status line), and so what its
+ * tests may call of them; main's view of the module is front.h. */
 #ifndef EXTERN_H
 #define EXTERN_H
 
