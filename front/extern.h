@@ -92,12 +92,11 @@ void errline(const char *arg, const char *why);
  * file is the one that its target names by its name. */
 void listfile(FILE *fp, const char *path, int named);
 
-/* A file that could not be opened or sized, that was no longer there to
- * be opened (named as for listfile), or whose reading failed: its line,
- * and the status it leaves. */
+/* A file that could not be opened or sized, or that was no longer there
+ * to be opened (named as for listfile): its line, and the status it
+ * leaves. */
 void unopened(const char *path, const char *what);
 void vanished(const char *path, int named);
-void readerror(const char *path);
 
 /* walk.cpp and check.cpp: the walk and the check. */
 

@@ -59,11 +59,22 @@ unread()
 /* A file whose reading failed before its report began: its line, in
  * place of any line that would blame the file's structure for what the
  * system could not read. */
-void
+static void
 readerror(const char *path)
 {
 	filemsg(path, "ERROR READING FILE");
 	unread();
+}
+
+/* A file that -t found damaged, or not a GIF where it must be one: the
+ * status tells, and the -f list holds its path. */
+static void
+damagedfile(const char *path)
+{
+	damaged = 1;
+	ndamaged++;
+	if (flags & LISTFLAG)
+		putpath(path);
 }
 
 /* Whether a value passes the three tests of one kind of selection. */
@@ -126,12 +137,8 @@ header(FILE *fp, const char *path, int named, int64_t size, GifSdesc *sd)
 		broken = (flags & TESTFLAG) && (named || gifname(path));
 		if ((flags & SHOWFLAG) || broken)
 			filemsg(path, "NOT A GIF FILE");
-		if (broken) {
-			damaged = 1;
-			ndamaged++;
-			if (flags & LISTFLAG)
-				putpath(path);
-		}
+		if (broken)
+			damagedfile(path);
 		return 0;
 	}
 	return selected(sd) ? r : 0;
@@ -159,12 +166,8 @@ walkfile(FILE *fp, const char *path, const GifSdesc *sd, int64_t size, int v89)
 	f.path = path;
 	f.dmg = bad ? &d : nullptr;
 	tell(&f);
-	if (!bad)
-		return;
-	damaged = 1;
-	ndamaged++;
-	if (flags & LISTFLAG)
-		putpath(path);
+	if (bad)
+		damagedfile(path);
 }
 
 /* Everything gols does with an open file; gols closes it afterwards. */
