@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: ISC
 /* extern.h: what the files of the front end share among themselves (the
- * run's tallies, a file's report, the block walk, the check of -t and the
- * status line), and
- * so what its tests may call of them, gols and report; main's view of the
- * module is front.h. */
+ * run's tallies, a file's report, the block walk, the faults in words, the
+ * facts that go to the one writer, and the status line), and so what its
+ * tests may call of them; main's view of the module is front.h. */
 #ifndef EXTERN_H
 #define EXTERN_H
 
@@ -14,12 +13,14 @@
 #include "front.h"
 #include "gifread.h"
 
-constexpr int HEADSIZE = 13; /* signature and screen descriptor */
+/* The header: the signature and the screen descriptor. The one size of
+ * it, for the reader of the header, the tallies and the stream's buffer. */
+constexpr int HEADSIZE = 13;
 
 /* Begins each line of the analysis, and the separator. */
 constexpr char indent[] = "        ";
 
-/* options.cpp: the run's tallies, which its end reads. */
+/* finish.cpp: the run's tallies, which its end reads. */
 
 /* Set when a file or a directory could not be read (an I/O error), and
  * under -f or -t when a file could not be opened (for a reason other than
@@ -75,9 +76,6 @@ void progclear();
 
 /* targets.cpp: the files of the targets. */
 
-/* The file being reported is the one that its target names by its name. */
-extern int namedfile;
-
 /* Opens one file, reports it and closes it. */
 void gols(const char *path);
 
@@ -90,37 +88,15 @@ void errline(const char *arg, const char *why);
 /* summary.cpp: one file's report. */
 
 /* Reports the file open on fp, positioned at its start: the header, the
- * selection, the summary line, and the walk or the check. */
-void report(FILE *fp, const char *path);
+ * selection, the summary line, and the walk and the check; named: the
+ * file is the one that its target names by its name. */
+void listfile(FILE *fp, const char *path, int named);
 
-/* A listed file's path, where the paths go. */
-void putpath(const char *path);
-
-/* Writes s to fp as the text listing shows a name that the user typed or
- * that is not known to be nameable: each control character (a byte 0x01
- * to 0x1F or 0x7F) as '?', as ls shows it, so that no name can end a
- * line, forge another or drive the terminal; every other byte as it
- * stands. The bytes written, one for each of s. The records of -j keep
- * the exact bytes. */
-size_t putshown(const char *s, FILE *fp);
-
-/* The start of a message line about a file: "   ", its path shown,
- * left-aligned in 20 columns, and " : ". */
-void msgpath(const char *path);
-
-/* v in decimal, right-aligned in width columns, at p, as "%*" PRId64
- * writes it: the end of what was written, at most 20 bytes past width. */
-char *rjust(char *p, int64_t v, int width);
-
-/* The words w at p, without their NUL: the end of what was written. */
-char *putwords(char *p, const char *w);
-
-/* A file that could not be opened or sized, that was no longer there to
- * be opened, or whose reading failed: its line, and the status it
+/* A file that could not be opened or sized, or that was no longer there
+ * to be opened (named as for listfile): its line, and the status it
  * leaves. */
 void unopened(const char *path, const char *what);
-void vanished(const char *path);
-void readerror(const char *path);
+void vanished(const char *path, int named);
 
 /* walk.cpp and check.cpp: the walk and the check. */
 
@@ -152,26 +128,140 @@ struct Check {
 	                    faulty image's after a fault in or of its data */
 };
 
+/* What the walk tallies of a file's images: the members behind the walk's
+ * end under -j, the animation line of a GIF89a file under -l. */
+struct Anim {
+	int64_t images;   /* image blocks */
+	int64_t duration; /* the sum of each image's delay, in hundredths:
+	                     the delay of the last graphic control block
+	                     between it and the image before it, if any */
+	int hasloop;      /* whether a loop block was met */
+	unsigned loop;    /* the loop count of the first, 0 for ever */
+};
+
 /* The block-by-block analysis behind the summary line, on the stream
- * behind the header; with ck (under -t) it notes the file's first fault.
+ * behind the header, each block and the walk's end told as they come;
+ * with ck (under -t) it notes the file's first fault where it meets it.
  * With v89 set (a GIF89a file) the extension lines tell what they mean,
- * and an animation gets its line. */
-void walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
-          int64_t size, int v89, Check *ck);
+ * and an animation gets its line. Whether the walk ended at a read
+ * error. */
+int walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
+         int64_t size, int v89, Check *ck);
 
-/* Notes a fault of the walk, unless ck is null, what is FAULT_NONE or an
- * earlier fault was noted. */
-void fault(Check *ck, Fault what);
+/* check.cpp: the faults in words. */
 
-/* Reads an image's code size byte and chain as GifReadBlock does, and
- * under -t (ck not null), up to the file's first fault, decodes its data
- * in the same pass and notes the fault that the verdict finds. The result
- * of GifReadBlock. */
-int imagedata(FILE *fp, const GifIdesc *id, GifBlock *bk, Check *ck);
+/* What -t found in a damaged file: its damage line and its record. */
+struct Damage {
+	const char *fault; /* the fault, as the record names it */
+	const char *words; /* the fault as the line says it, with its
+	                      numbers; in the caller's buffer or static */
+	int image;         /* the image at fault, from 1; 0 outside an image */
+	int after;         /* outside an image: the images before the fault */
+	int before;        /* the global map, before every image: the line
+	                      names no place */
+	int pixels;        /* whether got and want are known */
+	int64_t got;       /* pixels the image's data gave */
+	int64_t want;      /* pixels the image holds */
+	int hascode;       /* whether code is known */
+	unsigned code;     /* the code at fault */
+	int hasnext;       /* whether next is known */
+	unsigned next;     /* the next code to be defined then */
+	int hassize;       /* whether size is known */
+	int size;          /* the code size at fault */
+};
 
-/* -t: the walk, which notes the file's first fault, and then the line of
- * a damaged file, or the file's damage record under -j. */
-void checkfile(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
-               int64_t size, int v89);
+/* The facts of the damage ck found, into d, the numbers of the line in
+ * the n bytes at num: whether the file is damaged. */
+int damagefacts(const Check *ck, Damage *d, char *num, size_t n);
+
+/* The line that ends the walk of -l at what (FAULT_NONE: the terminator,
+ * with no bytes behind it). */
+const char *endwords(Fault what);
+
+/* report.cpp: the one writer of what the run finds, as the listing's
+ * lines or as the records of -j: each fact is handed to tell, which
+ * writes it in the run's form. */
+
+/* A listed file's header, behind the summary line and its record. */
+struct Header {
+	int64_t size;       /* the file's size */
+	int kind;           /* GIF_SDESC, GIF_SDESC89 or GIFERR_RESBIT */
+	const GifSdesc *sd; /* the screen descriptor */
+	int16_t colors;     /* the global color count */
+};
+
+/* A block of the walk: an image (id set) or an extension (ex set). */
+struct Block {
+	long index;          /* the blocks told before it in the file */
+	const GifBlock *bk;  /* its measure */
+	const GifIdesc *id;  /* an image's descriptor */
+	int16_t colors;      /* an image's color count */
+	const GifExt *ex;    /* an extension's facts */
+	const uint8_t *text; /* of a text, its first ex->have bytes */
+	int v89;             /* the file is a GIF89a file */
+};
+
+/* How the walk ended. */
+enum Ends {
+	END_TERM,     /* at the terminator, at the end of the file */
+	END_TRAILING, /* at the terminator, trailing bytes behind it */
+	END_FAULT,    /* where what had to be read was not there: what */
+	END_READ,     /* at a read error */
+	END_INTERNAL, /* at a result the walk does not know */
+};
+struct Ending {
+	Ends how;
+	Fault what;       /* of END_FAULT */
+	int64_t trailing; /* of END_TRAILING: the bytes behind the
+	                     terminator */
+	const Anim *an;   /* the tally of the file's images */
+	int v89;          /* the file is a GIF89a file */
+};
+
+/* The kinds of fact, and a fact: the members its kind reads. */
+enum Said {
+	SAID_FILE,      /* a listed file's summary (hd); opens its record */
+	SAID_BLOCK,     /* a block of the walk (bl) */
+	SAID_END,       /* the walk's end (end) */
+	SAID_DAMAGE,    /* under -t, the verdict: dmg, null for a whole file */
+	SAID_CLOSE,     /* the file's report ends; flag: its read failed */
+	SAID_MSG,       /* a message (words) about the file at path */
+	SAID_NOCURDIR,  /* the current directory could not be read */
+	SAID_BADTARGET, /* the target at path names nothing that can be
+	                   listed; flag: a directory could not be read */
+	SAID_SEPARATOR, /* the end of a file's analysis under -l */
+};
+struct Fact {
+	Said said;
+	const char *path;  /* the file, or the target */
+	const char *words; /* of a message */
+	int flag;          /* as the kind says */
+	const Header *hd;
+	const Block *bl;
+	const Ending *end;
+	const Damage *dmg;
+};
+
+/* Writes f in the run's form. */
+void tell(const Fact *f);
+
+/* Of a comment or a plain text, the most that -j gives, the most that
+ * any form shows: the walk reads no further. */
+constexpr size_t TEXTCAP = 65536;
+
+/* Of a comment or a plain text in a file (v89: a GIF89a file), the bytes
+ * the run's form shows, at most TEXTCAP; 0 when none. */
+size_t textwanted(int v89);
+
+/* A listed file's path, where the paths go. */
+void putpath(const char *path);
+
+/* Writes s to fp as the text listing shows a name that the user typed or
+ * that is not known to be nameable: each control character (a byte 0x01
+ * to 0x1F or 0x7F) as '?', as ls shows it, so that no name can end a
+ * line, forge another or drive the terminal; every other byte as it
+ * stands. The bytes written, one for each of s. The records of -j keep
+ * the exact bytes. */
+size_t putshown(const char *s, FILE *fp);
 
 #endif

@@ -26,6 +26,8 @@ constexpr uint16_t V89FLAG = 0x0800;  /* GIF89a files are GIF files too */
 constexpr uint16_t TESTFLAG = 0x1000; /* decode the images, tell damage */
 constexpr uint16_t JSONFLAG = 0x2000; /* JSON Lines instead of the listing */
 constexpr uint16_t TREEFLAG = 0x4000; /* walk the tree below a target */
+constexpr uint16_t LISTFLAG = 0x8000; /* -f: the paths go to fnout, the
+                                         listing to the discard device */
 
 /* The state the front end shares, written by the option pass only. */
 extern uint16_t flags;        /* option and selection bits */
@@ -33,7 +35,7 @@ extern int16_t glocol;        /* color threshold of the last -c */
 extern int16_t glowi;         /* width threshold of the last -w */
 extern int16_t glohi;         /* height threshold of the last -h */
 extern FILE *fnout;           /* where each summary line's path goes; standard
-                                 output unless -f redirected it */
+                                 output unless -f redirected it (LISTFLAG) */
 extern const char *namesfrom; /* the list file of --files0-from ("-":
                                  standard input), in argv; null without */
 

@@ -4,15 +4,10 @@
  * record in a fixed order. */
 #include "json.h"
 
-#include "extern.h"
+#include "decimal.h"
 
 #include <cstdio>
 #include <cstring>
-
-/* The record of a file is written while its file is read: the open one,
- * and the blocks written so far in it. */
-static int inrecord;
-static long nblocks;
 
 /* v in decimal. */
 static void
@@ -230,12 +225,12 @@ jsonmsg(const char *key, const char *name, const char *error)
 }
 
 void
-jsonbadtarget(const char *target, int readfail)
+jsonbadtarget(const char *target, int unread)
 {
 	putc('{', stdout);
 	putname("target", target);
 	fputs(",\"error\":\"BAD TARGET\"", stdout);
-	flag("read_error", readfail);
+	flag("read_error", unread);
 	fputs("}\n", stdout);
 }
 
@@ -257,22 +252,20 @@ jsonfile(const char *path, int64_t size, int v89, const GifSdesc *sd,
 	member("aspect", sd->aspect);
 	if (blocks)
 		fputs(",\"blocks\":[", stdout);
-	inrecord = 1;
-	nblocks = 0;
 }
 
 /* The comma between two blocks. */
 static void
-nextblock()
+nextblock(long index)
 {
-	if (nblocks++ != 0)
+	if (index != 0)
 		putc(',', stdout);
 }
 
 void
-jsonimage(const GifIdesc *id, const GifBlock *bk, int16_t colors)
+jsonimage(long index, const GifIdesc *id, const GifBlock *bk, int16_t colors)
 {
-	nextblock();
+	nextblock(index);
 	fputs("{\"type\":\"image\"", stdout);
 	member("left", id->left);
 	member("top", id->top);
@@ -336,11 +329,12 @@ extfacts(int16_t code, const GifExt *ex, const unsigned char *text)
 }
 
 void
-jsonext(const GifBlock *bk, const GifExt *ex, const unsigned char *text)
+jsonext(long index, const GifBlock *bk, const GifExt *ex,
+        const unsigned char *text)
 {
 	char rec[256], *p;
 
-	nextblock();
+	nextblock(index);
 	p = extmeasure(rec, bk, ex);
 	if (ex->kind == GIFX_CONTROL || ex->kind == GIFX_NONE) {
 		*p++ = '}';
@@ -367,7 +361,7 @@ jsonend(const char *error, int64_t trailing)
 }
 
 void
-jsonanim(const JsonAnim *an)
+jsonanim(const Anim *an)
 {
 	member("images", an->images);
 	member("duration_cs", an->duration);
@@ -376,7 +370,7 @@ jsonanim(const JsonAnim *an)
 }
 
 void
-jsondamage(const JsonDamage *d)
+jsondamage(const Damage *d)
 {
 	if (d == nullptr) {
 		fputs(",\"damage\":null", stdout);
@@ -407,11 +401,4 @@ void
 jsonclose()
 {
 	fputs("}\n", stdout);
-	inrecord = 0;
-}
-
-int
-jsonopen()
-{
-	return inrecord;
 }

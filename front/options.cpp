@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: ISC
-/* options.cpp: the option pass and the usage screen, which set the run up,
- * and the end of the run with its status. */
+/* options.cpp: the option pass and the usage screen, which set the run
+ * up, and the line of a bad option or a list file. */
 #include "extern.h"
 
-#include "depend.h"
 #include "dos.h"
-#include "json.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,86 +16,8 @@ int16_t glohi;
 FILE *fnout = stdout;
 const char *namesfrom;
 
-/* The run's tallies; extern.h says what each tells. */
-int readfail;
-int damaged;
-long listed;
-long passed89;
-long ndamaged;
-long unreadable;
-
-int listhandle = 1;
-
 /* The index of the "--" that ended the options, or 0 when none did. */
 static int endopts;
-
-/* What the run found, on standard error and only where a person reads
- * it, never where the listing or the -f list goes: with the listing on
- * a terminal too, the GIF89a files passed over for want of -9, when
- * there are any; else one line of the files listed or checked, the
- * damaged ones under -t, those that could not be read, and the GIF89a
- * files passed over. One write, as the line it is. */
-static void
-hint89()
-{
-	char line[256];
-	int n = 0;
-
-	/* With standard error closed, -f's list may have taken handle 2:
-	 * nothing must land in the list. */
-	if (listhandle == 2 || !isdisplay(2))
-		return;
-	if (!isdisplay((int16_t)listhandle)) {
-		n = snprintf(line, sizeof line, "%ld FILE%s %s, ", listed,
-		             listed == 1 ? "" : "S",
-		             (flags & TESTFLAG) ? "CHECKED" : "LISTED");
-		if (flags & TESTFLAG)
-			n += snprintf(line + n, sizeof line - (size_t)n,
-			              "%ld DAMAGED, ", ndamaged);
-		n += snprintf(line + n, sizeof line - (size_t)n,
-		              "%ld UNREADABLE%s", unreadable,
-		              passed89 != 0 ? ", " : "");
-	} else if (passed89 == 0) {
-		return;
-	}
-	if (passed89 == 1)
-		n += snprintf(line + n, sizeof line - (size_t)n,
-		              "1 GIF89a FILE PASSED OVER; -9 LISTS IT");
-	else if (passed89 != 0)
-		n += snprintf(line + n, sizeof line - (size_t)n,
-		              "%ld GIF89a FILES PASSED OVER; -9 LISTS THEM",
-		              passed89);
-	/* The listing's lines come first. */
-	fflush(stdout);
-	fprintf(stderr, "%s\n", line);
-}
-
-/* Ends the run. A normal end (status 0) becomes 2 after a read error,
- * else 1 when -t found a selected file damaged, a bad target or a broken
- * GIF (see extern.h). A listing that could not be written must not
- * end as a success, so failed writes to the listing's streams turn any
- * status into 5. Writes to the discard device never fail. */
-void
-finish(int status)
-{
-	int bad = 0;
-
-	dos::aheadend();
-	progclear();
-	if (status == 0) {
-		hint89();
-		status = readfail ? 2 : damaged ? 1 : 0;
-	}
-	if (fflush(stdout) != 0 || ferror(stdout))
-		bad = 1;
-	if (fnout != stdout && (fflush(fnout) != 0 || ferror(fnout)))
-		bad = 1;
-	if (bad) {
-		fprintf(stderr, "ERROR WRITING STDOUT\n");
-		status = 5;
-	}
-	exit(status);
-}
 
 /* The usage screen, without its end. */
 static void
@@ -192,10 +112,10 @@ usage(const char *arg, const char *why)
 void
 nocurdir()
 {
-	if (flags & JSONFLAG)
-		jsonmsg("target", ".", "ERROR READING CURRENT DIRECTORY");
-	else
-		printf("ERROR READING CURRENT DIRECTORY\n");
+	Fact f = {};
+
+	f.said = SAID_NOCURDIR;
+	tell(&f);
 	finish(3);
 }
 
@@ -258,7 +178,8 @@ selopt(const char *arg, int16_t *glo, uint16_t gt, uint16_t lt, uint16_t eq)
 
 /* -f: the paths go to a stream on what standard output is now, and
  * standard output itself to the discard device. Handle 1 is standard
- * output, as on DOS. fnout takes only a stream that works. Nothing has
+ * output, as on DOS. fnout takes only a stream that works, and LISTFLAG
+ * tells that it is not standard output. Nothing has
  * been written yet when a step fails, and a failed reopen may have closed
  * standard output, so the run ends without touching either stream. */
 static void
@@ -276,6 +197,7 @@ redirect()
 	}
 	fnout = fp;
 	listhandle = h;
+	flags |= LISTFLAG;
 }
 
 int
@@ -287,6 +209,87 @@ istarget(char **argv, int i)
 
 /* The option that reads the names from a list, and its form. */
 static const char FILES0[] = "--files0-from";
+
+/* Whether a is --files0-from, alone or with its list: then namesfrom
+ * takes the list. The last one counts, as with every option of a kind. */
+static int
+files0(const char *a)
+{
+	const size_t n = sizeof FILES0 - 1;
+
+	if (strncmp(a, FILES0, n) != 0 || (a[n] != '=' && a[n] != '\0'))
+		return 0;
+	if (a[n] == '\0' || a[n + 1] == '\0')
+		usage(a, "a list file is needed, as in --files0-from=FILE");
+	namesfrom = a + n + 1;
+	return 1;
+}
+
+/* One option of one letter (and -c, -w and -h with their numbers). */
+static void
+letter(const char *a)
+{
+	switch (dos::upper(a[1])) {
+	case 'C':
+		selopt(a, &glocol, COLGT, COLLT, COLEQ);
+		break;
+	case 'W':
+		selopt(a, &glowi, WIGT, WILT, WIEQ);
+		break;
+	case 'H':
+		selopt(a, &glohi, HIGT, HILT, HIEQ);
+		break;
+	case 'L':
+		flags |= LONGFLAG;
+		break;
+	case 'S':
+		flags |= SHOWFLAG;
+		break;
+	case '9':
+		flags |= V89FLAG;
+		break;
+	case 'T':
+		flags |= TESTFLAG;
+		break;
+	case 'J':
+		/* -j is the listing in another form: no listing with -f to
+		 * give it. */
+		if (flags & LISTFLAG)
+			usage(a, "cannot be used with -f");
+		flags |= JSONFLAG;
+		break;
+	case 'R':
+		flags |= TREEFLAG;
+		break;
+	case 'F':
+		if (flags & JSONFLAG)
+			usage(a, "cannot be used with -j");
+		redirect();
+		break;
+	default:
+		usage(a, nullptr);
+	}
+}
+
+/* What the options mean together, once all are read. */
+static void
+settle(char **argv, int targets)
+{
+	int i;
+
+	/* The names come from the list alone. */
+	if (namesfrom != nullptr && targets) {
+		for (i = 1; !istarget(argv, i); i++)
+			;
+		usage(argv[i], "no target may be given with --files0-from");
+	}
+	/* -f overrides -l and -s wherever they stand; -9 still holds. */
+	if (flags & LISTFLAG)
+		flags &= (uint16_t) ~(LONGFLAG | SHOWFLAG);
+	/* A check passes over no GIF: -t takes GIF89a files as -9 does. */
+	if (flags & TESTFLAG)
+		flags |= V89FLAG;
+}
 
 int
 optpass(int argc, char **argv)
@@ -310,17 +313,8 @@ optpass(int argc, char **argv)
 			targets |= i + 1 < argc;
 			break;
 		}
-		/* The last one counts, as with every option of a kind. */
-		if (strncmp(a, FILES0, sizeof FILES0 - 1) == 0 &&
-		    (a[sizeof FILES0 - 1] == '=' ||
-		     a[sizeof FILES0 - 1] == '\0')) {
-			if (a[sizeof FILES0 - 1] == '\0' ||
-			    a[sizeof FILES0] == '\0')
-				usage(a, "a list file is needed, as in "
-				         "--files0-from=FILE");
-			namesfrom = a + sizeof FILES0;
+		if (files0(a))
 			continue;
-		}
 		if (strcmp(a, "--help") == 0) {
 			screen();
 			finish(0);
@@ -329,58 +323,8 @@ optpass(int argc, char **argv)
 			printf("tavro %s\n", TAVRO_PKGVERSION);
 			finish(0);
 		}
-		switch (dos::upper(a[1])) {
-		case 'C':
-			selopt(a, &glocol, COLGT, COLLT, COLEQ);
-			break;
-		case 'W':
-			selopt(a, &glowi, WIGT, WILT, WIEQ);
-			break;
-		case 'H':
-			selopt(a, &glohi, HIGT, HILT, HIEQ);
-			break;
-		case 'L':
-			flags |= LONGFLAG;
-			break;
-		case 'S':
-			flags |= SHOWFLAG;
-			break;
-		case '9':
-			flags |= V89FLAG;
-			break;
-		case 'T':
-			flags |= TESTFLAG;
-			break;
-		case 'J':
-			/* -j is the listing in another form: no listing with
-			 * -f to give it. */
-			if (fnout != stdout)
-				usage(a, "cannot be used with -f");
-			flags |= JSONFLAG;
-			break;
-		case 'R':
-			flags |= TREEFLAG;
-			break;
-		case 'F':
-			if (flags & JSONFLAG)
-				usage(a, "cannot be used with -j");
-			redirect();
-			break;
-		default:
-			usage(a, nullptr);
-		}
+		letter(a);
 	}
-	/* The names come from the list alone. */
-	if (namesfrom != nullptr && targets) {
-		for (i = 1; !istarget(argv, i); i++)
-			;
-		usage(argv[i], "no target may be given with --files0-from");
-	}
-	/* -f overrides -l and -s wherever they stand; -9 still holds. */
-	if (fnout != stdout)
-		flags &= (uint16_t) ~(LONGFLAG | SHOWFLAG);
-	/* A check passes over no GIF: -t takes GIF89a files as -9 does. */
-	if (flags & TESTFLAG)
-		flags |= V89FLAG;
+	settle(argv, targets);
 	return targets || namesfrom != nullptr;
 }

@@ -6,7 +6,6 @@
 
 #include "depend.h"
 #include "dos.h"
-#include "json.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +13,7 @@
 #include <cstring>
 
 /* Set while the file being reported is the one its target names. */
-int namedfile;
+static int namedfile;
 
 /* Files handed to gols and bad target lines so far: a target that gave
  * neither listed nothing. */
@@ -26,9 +25,10 @@ static int literal;
 static void
 separator()
 {
-	if (flags & JSONFLAG)
-		return;
-	printf("%s----------\n", indent);
+	Fact f = {};
+
+	f.said = SAID_SEPARATOR;
+	tell(&f);
 }
 
 /* The header needs its 13 bytes and nothing more, so that a file is never
@@ -57,12 +57,12 @@ golsin(const char *path, const dos::dirh *in)
 		/* errno tells why (see dos.h): a file that is no longer there
 		 * leaves the status as it was. */
 		if (errno == ENOENT)
-			vanished(path);
+			vanished(path, namedfile);
 		else
 			unopened(path, "ERROR OPENING FILE");
 		return;
 	}
-	report(fp, path);
+	listfile(fp, path, namedfile);
 	progdone(fp);
 	fclose(fp);
 }
@@ -137,18 +137,17 @@ named(const char *target, char *const *list)
 static void
 badtarget(const char *target, int rf)
 {
+	Fact f = {};
+
 	badtargets++;
 	readfail |= rf;
 	unreadable += rf;
 	if (flags & TESTFLAG)
 		damaged = 1;
-	if (flags & JSONFLAG) {
-		jsonbadtarget(target, rf);
-	} else {
-		fputs("BAD TARGET ", stdout);
-		putshown(target, stdout);
-		putc('\n', stdout);
-	}
+	f.said = SAID_BADTARGET;
+	f.path = target;
+	f.flag = rf;
+	tell(&f);
 	if (flags & LONGFLAG)
 		separator();
 }

@@ -1,214 +1,138 @@
 // SPDX-License-Identifier: ISC
-/* walk.cpp: the block-by-block analysis of -l, a line for each block,
- * which under -t also notes the first fault it meets for the check. */
+/* walk.cpp: the block-by-block analysis of -l and -t: each block and the
+ * walk's end told as they come, and under -t the file's first fault noted
+ * where the walk meets it, the data of each image decoded for it. */
 #include "extern.h"
 
 #include "dos.h"
-#include "json.h"
 
-#include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-/* Of a comment or a plain text, -j gives the first TEXTCAP bytes and the
- * extension line of -l the first SHOWN; the text is read no further. */
-constexpr size_t TEXTCAP = 65536;
-constexpr size_t SHOWN = 32;
+/* Every result of the decoder has its fault or none: a switch over them
+ * that leaves one out does not build. */
+#pragma GCC diagnostic error "-Wswitch"
 
 /* The text of the extension being read. */
 static uint8_t textbuf[TEXTCAP];
 
 /* What the walk tallies of one file's images, and what it knows of the
- * file: the members behind the blocks under -j, the animation line of a
- * GIF89a file under -l. */
+ * file. */
 struct Tally {
-	JsonAnim an;
-	int v89;        /* the lines of a GIF89a file tell what its
-	                   extensions mean */
+	Anim an;
+	long blocks;    /* blocks told so far */
+	size_t cap;     /* of a text, the bytes the run's form shows */
+	int v89;        /* the file is a GIF89a file */
 	uint16_t delay; /* of the last graphic control block since the image
 	                   before, 0 when there is none */
 };
 
-/* Whether the lines of the analysis appear: under -l only, and not under
- * -j; under -t alone the walk runs without them. */
+/* Notes a fault of the walk, unless ck is null, what is FAULT_NONE or an
+ * earlier fault was noted. */
+static void
+fault(Check *ck, Fault what)
+{
+	if (ck != nullptr && ck->fault == FAULT_NONE && what != FAULT_NONE) {
+		ck->fault = what;
+		ck->at = ck->images;
+	}
+}
+
+/* The pixels an image's data must yield. A width or height of 0 counts
+ * as 1, as the decoders that users rely on take it. */
+static int64_t
+pixels(const GifIdesc *id)
+{
+	return (int64_t)(id->width ? id->width : 1) *
+	       (id->height ? id->height : 1);
+}
+
+/* The fault that a verdict on an image's data finds. Data that gave every
+ * pixel has none; nor has a chain cut short before the decoder decided,
+ * which the walk notes as its own fault, or as a read error. */
+static Fault
+datafault(GifLzwResult r)
+{
+	switch (r) {
+	case GIFLZW_OPEN:
+	case GIF_LZW:
+		break;
+	case GIFERR_SHORT:
+		return FAULT_SHORT;
+	case GIFERR_EOI:
+		return FAULT_EOI;
+	case GIFERR_CODE:
+		return FAULT_CODE;
+	case GIFERR_ROOT:
+		return FAULT_ROOT;
+	case GIFERR_CODESIZE:
+		return FAULT_CODESIZE;
+	}
+	return FAULT_NONE;
+}
+
+/* Reads an image's code size byte and chain as GifReadBlock does, and
+ * under -t (ck not null), up to the file's first fault, decodes its data
+ * in the same pass and notes the fault that the verdict finds. The result
+ * of GifReadBlock. */
 static int
-lines()
+imagedata(FILE *fp, const GifIdesc *id, GifBlock *bk, Check *ck)
 {
-	return (flags & (LONGFLAG | JSONFLAG)) == LONGFLAG;
+	GifVerdict *v = nullptr;
+	int r;
+
+	/* Past the first fault the verdict stays the faulty image's. */
+	if (ck != nullptr && ck->fault == FAULT_NONE)
+		v = &ck->data;
+	r = GifReadBlock(fp, bk, v, pixels(id));
+	if (v != nullptr)
+		fault(ck, datafault(v->result));
+	return r;
 }
 
-[[gnu::format(printf, 1, 2)]] static void
-say(const char *fmt, ...)
-{
-	va_list ap;
-
-	if (!lines())
-		return;
-	va_start(ap, fmt);
-	vprintf(fmt, ap);
-	va_end(ap);
-}
-
-/* The n bytes at b in quotes at p, each byte outside printable ASCII as
- * \xhh and the quote and the backslash escaped, so that a text can
- * neither end its line nor end its quotes: at most 4 * n + 2 bytes. */
-static char *
-shown(char *p, const uint8_t *b, size_t n)
-{
-	static const char hex[] = "0123456789abcdef";
-	size_t k;
-
-	*p++ = '"';
-	for (k = 0; k < n; k++) {
-		if (b[k] == '"' || b[k] == '\\') {
-			*p++ = '\\';
-			*p++ = (char)b[k];
-		} else if (b[k] >= 0x20 && b[k] < 0x7F) {
-			*p++ = (char)b[k];
-		} else {
-			*p++ = '\\';
-			*p++ = 'x';
-			*p++ = hex[b[k] >> 4];
-			*p++ = hex[b[k] & 15];
-		}
-	}
-	*p++ = '"';
-	return p;
-}
-
-/* v hundredths of a second, in seconds, at p. */
-static char *
-seconds(char *p, int64_t v)
-{
-	p = rjust(p, v / 100, 0);
-	*p++ = '.';
-	*p++ = (char)('0' + v % 100 / 10);
-	*p++ = (char)('0' + v % 10);
-	return putwords(p, " s");
-}
-
-/* The loop count of a loop block, in words, at p. */
-static char *
-loopwords(char *p, unsigned loop)
-{
-	if (loop == 0)
-		return putwords(p, "loop for ever");
-	return rjust(putwords(p, "loop count "), loop, 0);
-}
-
-/* What the facts of an extension of function code mean, at p, behind
- * its line; of a text its first ex->have bytes at text, of which SHOWN
- * at most are shown. At most 4 * SHOWN + 20 bytes. */
-static char *
-meaning(char *p, int16_t code, const GifExt *ex, const uint8_t *text)
-{
-	static const char *const disposals[] = {"none", "keep", "background",
-	                                        "previous"};
-	size_t n;
-
-	switch (ex->kind) {
-	case GIFX_CONTROL:
-		p = seconds(putwords(p, "  delay "), ex->delay);
-		p = putwords(p, ", disposal ");
-		if (ex->disposal < 4)
-			p = putwords(p, disposals[ex->disposal]);
-		else
-			p = rjust(p, ex->disposal, 0);
-		if (ex->transparent >= 0)
-			p = rjust(putwords(p, ", transparent "),
-			          ex->transparent, 0);
-		if (ex->userinput)
-			p = putwords(p, ", user input");
-		break;
-	case GIFX_APP:
-		p = shown(putwords(p, "  application "), ex->app, 11);
-		if (ex->hasloop)
-			p = loopwords(putwords(p, ", "), ex->loop);
-		break;
-	case GIFX_TEXT:
-		n = ex->have < SHOWN ? ex->have : SHOWN;
-		p = shown(putwords(p, code == 254 ? "  comment " : "  text "),
-		          text, n);
-		if (ex->textlen > (int64_t)n)
-			p = putwords(p, "...");
-		break;
-	default:
-		break;
-	}
-	return p;
-}
-
-/* The line of an extension, with what it means in a GIF89a file (v89
- * set), made by hand and written in one call, as " %3d  %8" PRId64 "BY
- * %5" PRId64 "BL" would give its numbers: in an animation these are half
- * the lines. */
+/* The walk's end, told. */
 static void
-extline(const GifBlock *bk, const GifExt *ex, const uint8_t *text, int v89)
+ended(const char *path, Ends how, Fault what, int64_t trailing, const Tally *t)
 {
-	char line[4 * SHOWN + 128], *p = line;
+	Ending end = {how, what, trailing, &t->an, t->v89};
+	Fact f = {};
 
-	p = putwords(putwords(p, indent), "Extension: func ");
-	p = rjust(p, bk->code, 3);
-	p = rjust(putwords(p, "  "), bk->bytes, 8);
-	p = rjust(putwords(p, "BY "), bk->blocks, 5);
-	p = putwords(p, "BL");
-	if (v89)
-		p = meaning(p, bk->code, ex, text);
-	*p++ = '\n';
-	fwrite(line, 1, (size_t)(p - line), stdout);
+	f.said = SAID_END;
+	f.path = path;
+	f.end = &end;
+	tell(&f);
 }
 
-/* What closes the walk's record under -j, behind jsonend's members, and
- * under -l, before the closing line, the line of a GIF89a file of more
- * than one image. */
+/* The end of the walk where what had to be read was not there: under -t
+ * the fault it notes when the file ends there; a read error when reading
+ * it failed, which blames nothing on the file. */
 static void
-closing(const Tally *t, int withline)
-{
-	if (flags & JSONFLAG)
-		jsonanim(&t->an);
-	if (!withline || !t->v89 || t->an.images < 2 || !lines())
-		return;
-	char line[128], *p = line;
-
-	p = rjust(putwords(putwords(p, indent), "Animation: "), t->an.images,
-	          0);
-	p = seconds(putwords(p, " images, "), t->an.duration);
-	p = putwords(p, ", ");
-	if (t->an.hasloop)
-		p = loopwords(p, t->an.loop);
-	else
-		p = putwords(p, "no loop");
-	*p++ = '\n';
-	fwrite(line, 1, (size_t)(p - line), stdout);
-}
-
-/* The line that ends the walk where what had to be read was not there:
- * the walk's own line (under -l) and, under -t, the fault it notes when
- * the file ends there; the read error line when reading it failed, which
- * blames nothing on the file. */
-static void
-broken(FILE *fp, const char *path, const char *line, Check *ck, Fault what,
-       const Tally *t)
+broken(FILE *fp, const char *path, Check *ck, Fault what, const Tally *t)
 {
 	if (ferror(fp)) {
-		readerror(path);
-		if (flags & JSONFLAG)
-			jsonend("ERROR READING FILE", 0);
-		closing(t, 0);
+		ended(path, END_READ, what, 0, t);
 		return;
 	}
 	/* what is FAULT_NONE at the terminator only. */
-	if (flags & JSONFLAG)
-		jsonend(what == FAULT_NONE ? nullptr : line, 0);
-	closing(t, 1);
-	say("%s%s\n", indent, line);
+	ended(path, what == FAULT_NONE ? END_TERM : END_FAULT, what, 0, t);
 	fault(ck, what);
 }
 
-/* One image of the walk, behind its separator: its line, or the one error
- * line that ends the walk. Whether the walk goes on. */
+/* A block of the walk, told. */
+static void
+block(Tally *t, const GifBlock *bk, const GifIdesc *id, int16_t colors,
+      const GifExt *ex)
+{
+	Block b = {t->blocks++, bk, id, colors, ex, textbuf, t->v89};
+	Fact f = {};
+
+	f.said = SAID_BLOCK;
+	f.bl = &b;
+	tell(&f);
+}
+
+/* One image of the walk, behind its separator, or the end of the walk
+ * where it is broken. Whether the walk goes on. */
 static int
 image(FILE *fp, const char *path, int16_t colors, Check *ck, Tally *t)
 {
@@ -220,53 +144,38 @@ image(FILE *fp, const char *path, int16_t colors, Check *ck, Tally *t)
 	if (ck != nullptr)
 		ck->images++;
 	if (GifReadIdesc(fp, &id) != GIF_IDESC) {
-		broken(fp, path, "ERROR IN IMAGE DESCRIPTOR", ck, FAULT_IDESC,
-		       t);
+		broken(fp, path, ck, FAULT_IDESC, t);
 		return 0;
 	}
 	if (id.lcmflag) {
 		icolors = (int16_t)(1 << id.pixbits);
 		if ((map = GifReadColmap(fp, icolors)) == nullptr) {
-			broken(fp, path, "ERROR IN LOCAL COLOR MAP", ck,
-			       FAULT_LCM, t);
+			broken(fp, path, ck, FAULT_LCM, t);
 			return 0;
 		}
 		free(map);
 	}
 	if (imagedata(fp, &id, &bk, ck) != GIF_BLOCK) {
-		broken(fp, path, "ERROR IN IMAGE", ck, FAULT_DATA, t);
+		broken(fp, path, ck, FAULT_DATA, t);
 		return 0;
 	}
 	t->an.images++;
 	t->an.duration += t->delay;
 	t->delay = 0;
-	if (flags & JSONFLAG)
-		jsonimage(&id, &bk, icolors);
-	say("%s%c%c ", indent, id.lcmflag ? 'L' : 'G',
-	    id.interlaced ? 'I' : 'S');
-	say("%8" PRId64 "BY %5" PRId64 "BL ", bk.bytes, bk.blocks);
-	say("C%1d %4u x ", bk.code, id.width);
-	say("%4u @ %3d ", id.height, icolors);
-	say("%4uL %4uT\n", id.left, id.top);
+	block(t, &bk, &id, icolors, nullptr);
 	return 1;
 }
 
-/* One extension block of the walk, behind its introducer: its line, with
- * what its facts mean in a GIF89a file, or the one error line that ends
- * the walk. Whether the walk goes on. */
+/* One extension block of the walk, behind its introducer, or the end of
+ * the walk where it is broken. Whether the walk goes on. */
 static int
 extension(FILE *fp, const char *path, Check *ck, Tally *t)
 {
 	GifBlock bk;
 	GifExt ex;
-	size_t cap = 0;
 
-	if (flags & JSONFLAG)
-		cap = TEXTCAP;
-	else if (lines() && t->v89)
-		cap = SHOWN;
-	if (GifReadExt(fp, &bk, &ex, textbuf, cap) != GIF_BLOCK) {
-		broken(fp, path, "ERROR IN EXTENSION BLOCK", ck, FAULT_EXT, t);
+	if (GifReadExt(fp, &bk, &ex, textbuf, t->cap) != GIF_BLOCK) {
+		broken(fp, path, ck, FAULT_EXT, t);
 		return 0;
 	}
 	if (ex.kind == GIFX_CONTROL)
@@ -275,16 +184,13 @@ extension(FILE *fp, const char *path, Check *ck, Tally *t)
 		t->an.hasloop = 1;
 		t->an.loop = ex.loop;
 	}
-	if (flags & JSONFLAG)
-		jsonext(&bk, &ex, textbuf);
-	if (lines())
-		extline(&bk, &ex, textbuf, t->v89);
+	block(t, &bk, nullptr, 0, &ex);
 	return 1;
 }
 
-/* Only an image or an extension line lets the walk go on; every other
- * outcome ends it after exactly one line. */
-void
+/* Only an image or an extension lets the walk go on; every other
+ * outcome ends it. */
+int
 walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
      int64_t size, int v89, Check *ck)
 {
@@ -292,12 +198,11 @@ walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
 	uint8_t *map;
 
 	t.v89 = v89;
-
+	t.cap = textwanted(v89);
 	if (sd->gcmflag) {
 		if ((map = GifReadColmap(fp, colors)) == nullptr) {
-			broken(fp, path, "ERROR READING GLOBAL COLOR MAP", ck,
-			       FAULT_GCM, &t);
-			return;
+			broken(fp, path, ck, FAULT_GCM, &t);
+			return ferror(fp) != 0;
 		}
 		free(map);
 	}
@@ -306,35 +211,25 @@ walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
 		switch (GifFindNext(fp)) {
 		case GIF_IMAGE:
 			if (!image(fp, path, colors, ck, &t))
-				return;
+				return ferror(fp) != 0;
 			break;
 		case GIF_EXT:
 			if (!extension(fp, path, ck, &t))
-				return;
+				return ferror(fp) != 0;
 			break;
 		case GIFERR_EOF:
-			broken(fp, path, "UNEXPECTED EOF!", ck, FAULT_EOF, &t);
-			return;
+			broken(fp, path, ck, FAULT_EOF, &t);
+			return ferror(fp) != 0;
 		case GIF_TERM:
 			/* The end behind the terminator was looked for. */
-			broken(fp, path, "GIF terminator", ck, FAULT_NONE, &t);
-			return;
+			broken(fp, path, ck, FAULT_NONE, &t);
+			return ferror(fp) != 0;
 		case GIF_TERMX:
-			if (flags & JSONFLAG)
-				jsonend(nullptr, size - dos::ftell(fp) + 1);
-			closing(&t, 1);
-			say("%sGIF terminator and %" PRId64
-			    " extra characters\n",
-			    indent, size - dos::ftell(fp) + 1);
-			return;
+			ended(path, END_TRAILING, FAULT_NONE,
+			      size - dos::ftell(fp) + 1, &t);
+			return 0;
 		default:
-			if (flags & JSONFLAG) {
-				jsonend("INTERNAL ERROR", 0);
-				jsonanim(&t.an);
-				jsonclose();
-			} else {
-				printf("INTERNAL ERROR   INTERNAL ERROR\n");
-			}
+			ended(path, END_INTERNAL, FAULT_NONE, 0, &t);
 			finish(3);
 		}
 	}
