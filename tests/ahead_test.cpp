@@ -355,10 +355,11 @@ TEST_F(Ahead, WalkAsksForWholeFiles)
 {
 	if (access(STRACE_BIN, X_OK) != 0)
 		GTEST_SKIP() << "strace is not installed";
+	/* A directory of its own: the cold runs' warm-up files are in W. */
 	std::map<std::string, size_t> sizes;
 	for (unsigned i = 0; i < 60; i++) {
 		char name[32];
-		snprintf(name, sizeof name, "W/F%02u.GIF", i);
+		snprintf(name, sizeof name, "X/F%02u.GIF", i);
 		Bytes b;
 		gifgen::sdesc(b, 16, 16, 0x81);
 		gifgen::colmap(b, 4);
@@ -375,16 +376,16 @@ TEST_F(Ahead, WalkAsksForWholeFiles)
 			SCOPED_TRACE(std::string(opt) +
 			             (headers % 2 ? " after headers" : "") +
 			             (tree ? " -r" : ""));
-			Args args = {"-9", opt, "W"};
+			Args args = {"-9", opt, "X"};
 			if (tree)
 				args.insert(args.begin(), "-r");
 			Outcome warm = run(TAVRO_BIN, args);
 			for (const auto &f : sizes)
-				if (!evict(t.at("W/" + f.first)))
+				if (!evict(t.at("X/" + f.first)))
 					GTEST_SKIP() << "the page cache cannot "
 					                "be dropped here";
 			if (headers % 2)
-				run(TAVRO_BIN, {"-9", "W"});
+				run(TAVRO_BIN, {"-9", "X"});
 			TempDir logs;
 			for (int cold = 1; cold >= 0; cold--) {
 				std::string log = logs.at("trace");
