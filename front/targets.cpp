@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
 /* targets.cpp: the targets, each expanded into its list of files or under
  * -r walked as a tree, and every file of the lists opened, reported and
- * closed, the look-ahead told of the files to come. */
+ * closed in the turn of a queue (depend.h), which tells the look-ahead of
+ * the files to come. */
 #include "extern.h"
 
 #include "depend.h"
