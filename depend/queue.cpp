@@ -59,18 +59,13 @@ queuenext(queue *q, qstep **s)
 	return QUEUE_STEP;
 }
 
-int
-queuehint(queue *q)
+/* Names ahead the files from the cursor on, as far as the look-ahead
+ * takes them. */
+static inline int
+hintfrom(queue *q)
 {
 	const qstep *s;
 
-	if (q->n > 0 && q->hs == 0 && q->hk <= q->at) {
-		/* A list that is empty or handed out holds nothing after. */
-		s = stepat(q, 0);
-		q->hk = s->list != nullptr && s->list[q->at] == nullptr
-		            ? q->at
-		            : q->at + 1;
-	}
 	for (;;) {
 		if (q->hs == q->n && !readstep(q))
 			return QUEUE_ALL;
@@ -86,6 +81,21 @@ queuehint(queue *q)
 	}
 }
 
+int
+queuehint(queue *q)
+{
+	const qstep *s;
+
+	if (q->n > 0 && q->hs == 0 && q->hk <= q->at) {
+		/* A list that is empty or handed out holds nothing after. */
+		s = stepat(q, 0);
+		q->hk = s->list != nullptr && s->list[q->at] == nullptr
+		            ? q->at
+		            : q->at + 1;
+	}
+	return hintfrom(q);
+}
+
 const char *
 queuefile(queue *q)
 {
@@ -96,7 +106,10 @@ queuefile(queue *q)
 	s = stepat(q, 0);
 	if (s->list == nullptr || s->list[q->at] == nullptr)
 		return nullptr;
-	queuehint(q);
+	/* The cursor is never behind the file after this one. */
+	if (q->hs == 0 && q->hk <= q->at)
+		q->hk = q->at + 1;
+	hintfrom(q);
 	return s->list[q->at++];
 }
 
