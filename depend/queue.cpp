@@ -13,12 +13,14 @@ stepat(queue *q, size_t k)
 	return &q->q[(q->head + k) % QUEUESTEPS];
 }
 
+/* The ring is left as it is: a step is written whole as it is put. */
 void
 queueopen(queue *q, dos::rduse use, tree *t)
 {
-	*q = {};
+	q->head = q->n = q->at = q->hs = q->hk = 0;
 	q->use = use;
 	q->t = t;
+	q->end = 0;
 }
 
 int
