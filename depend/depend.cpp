@@ -556,12 +556,26 @@ opendirof(tree *t, treedir *d, dos::ffblk *ff)
 	return r;
 }
 
+/* Results of readdirof. */
+constexpr int DIR_READ = 0;    /* read to its end */
+constexpr int DIR_NOTOPEN = 1; /* it could not be opened, or is gone */
+constexpr int DIR_SHORT = 2;   /* its reading failed */
+constexpr int DIR_NOMEM = 3;   /* memory ran out */
+
+/* What a search of the host that failed (dos::NODIR, dos::READFAIL) tells
+ * of the directory. */
+static int
+dirfailed(int r)
+{
+	return r == dos::NODIR ? DIR_NOTOPEN : DIR_SHORT;
+}
+
 /* Reads the directory d once: its files that the pattern accepts into
  * *list, a new path list, with *in a hold on the directory for them (null
- * for none), and the names of its subdirectories into d->subs. 0 (*list
- * may be empty), dos::NODIR when it could not be opened, dos::READFAIL
- * when its reading failed, TREE_NOMEM; nothing is kept but on 0. A
- * directory that is its own ancestor holds nothing. */
+ * for none), and the names of its subdirectories into d->subs: DIR_READ
+ * (*list may be empty), DIR_NOTOPEN, DIR_SHORT or DIR_NOMEM; nothing is
+ * kept but on DIR_READ. A directory that is its own ancestor holds
+ * nothing. */
 static int
 readdirof(tree *t, treedir *d, char ***list, dos::dirh **in)
 {
@@ -576,11 +590,11 @@ readdirof(tree *t, treedir *d, char ***list, dos::dirh **in)
 	*in = nullptr;
 	r = opendirof(t, d, &ff);
 	if (r == dos::NODIR || r == dos::READFAIL)
-		return r;
+		return dirfailed(r);
 	if (ancestor(t, d))
 		r = -1;
 	if (room(&files, &cf, 0) != 0)
-		return TREE_NOMEM;
+		return DIR_NOMEM;
 	files[0] = nullptr;
 	for (; r == 0 && !full; r = dos::findnext(&ff)) {
 		if (ff.ff_name[0] == '.')
@@ -600,7 +614,7 @@ readdirof(tree *t, treedir *d, char ***list, dos::dirh **in)
 		freelist(files);
 		freelist(subs);
 		free(ids);
-		return full ? TREE_NOMEM : r;
+		return full ? DIR_NOMEM : dirfailed(r);
 	}
 	/* The directory as read: held for its files and for its
 	 * subdirectories, as far as it has them. */
@@ -613,7 +627,7 @@ readdirof(tree *t, treedir *d, char ***list, dos::dirh **in)
 	*list = files;
 	d->subs = subs;
 	d->subids = ids;
-	return 0;
+	return DIR_READ;
 }
 
 /* Puts the directory of prefix, shown as shown, below the others, with
@@ -664,9 +678,17 @@ pop(tree *t)
 	}
 }
 
-/* Reads the directory at the bottom of the walk: TREE_LIST with a list
- * that is not empty and *in the hold for it, TREE_BADDIR with its path, 0
- * when it has no file to list, dos::NODIR, or TREE_NOMEM. */
+/* Results of step. */
+constexpr int STEP_LIST = 1;   /* a list of files to give */
+constexpr int STEP_BADDIR = 2; /* a directory not read, to give */
+constexpr int STEP_NONE = 3;   /* nothing to give */
+constexpr int STEP_NOTOP = 4;  /* the top could not be opened */
+constexpr int STEP_NOMEM = 5;  /* memory ran out */
+
+/* Reads the directory at the bottom of the walk: STEP_LIST with a list
+ * that is not empty and *in the hold for it, STEP_BADDIR with *dir its
+ * path, STEP_NONE when it has no file to list, STEP_NOTOP for a top that
+ * could not be opened (no directory), or STEP_NOMEM. */
 static int
 step(tree *t, char ***list, char **dir, dos::dirh **in)
 {
@@ -674,23 +696,34 @@ step(tree *t, char ***list, char **dir, dos::dirh **in)
 	int r;
 
 	d->read = 1;
-	if ((r = readdirof(t, d, list, in)) == TREE_NOMEM || r == dos::NODIR) {
-		if (r != dos::NODIR || t->depth == 1)
-			return r;
-	}
-	if (r != 0) {
+	r = readdirof(t, d, list, in);
+	if (r == DIR_NOMEM)
+		return STEP_NOMEM;
+	if (r == DIR_NOTOPEN && t->depth == 1)
+		return STEP_NOTOP;
+	if (r != DIR_READ) {
 		t->baddirs++;
 		*dir = d->shown;
 		d->shown = nullptr;
-		return TREE_BADDIR;
+		return STEP_BADDIR;
 	}
 	if ((*list)[0] != nullptr)
-		return TREE_LIST;
+		return STEP_LIST;
 	free(*list);
 	*list = nullptr;
 	dos::dirclose(*in);
 	*in = nullptr;
-	return 0;
+	return STEP_NONE;
+}
+
+/* What a step that gives something gives the walk's caller: TREE_LIST,
+ * TREE_BADDIR or TREE_NOMEM. */
+static int
+given(int r)
+{
+	if (r == STEP_LIST)
+		return TREE_LIST;
+	return r == STEP_BADDIR ? TREE_BADDIR : TREE_NOMEM;
 }
 
 void
@@ -717,11 +750,11 @@ readtop(tree *t, char *prefix, const char *target)
 	if (push(t, prefix, dupcat(target, ""), nullptr, {0, 0}) != 0)
 		return TREE_NOMEM;
 	r = step(t, &t->first, &t->firstdir, &t->firstin);
-	if (r == dos::NODIR)
+	if (r == STEP_NOTOP)
 		return TREE_PLAIN;
-	if (r == TREE_NOMEM)
-		return r;
-	t->firstr = r;
+	if (r == STEP_NOMEM)
+		return TREE_NOMEM;
+	t->firstr = r == STEP_NONE ? 0 : given(r);
 	return 0;
 }
 
@@ -819,9 +852,9 @@ treenext(tree *t, char ***list, char **dir, dos::dirh **in)
 	while (t->depth > 0) {
 		d = &t->dirs[t->depth - 1];
 		if (!d->read) {
-			if ((r = step(t, list, dir, in)) != 0) {
+			if ((r = step(t, list, dir, in)) != STEP_NONE) {
 				dos::dirclose(h);
-				return r;
+				return given(r);
 			}
 			continue;
 		}

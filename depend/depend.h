@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 /* depend.h: the system-dependent services of the lister: target expansion
- * with TAVRO's own wildcard matching, and device and disk queries. */
+ * with TAVRO's own wildcard matching, the queue of the lists to be listed
+ * with the look-ahead told of their files, and device and disk queries. */
 #ifndef DEPEND_H
 #define DEPEND_H
 
@@ -101,6 +102,78 @@ int treenext(tree *t, char ***list, char **dir, dos::dirh **in = nullptr);
 
 /* Frees what the walk still holds. */
 void treeclose(tree *t);
+
+/* The queue of the lists to be listed, in turn, and its cursor, which
+ * names their files to the host's look-ahead (dos::willread) before their
+ * turn, across the lists, as far as it takes them: so that on a cold disk
+ * it works across lists as within one. A flat list is a queue of one step;
+ * a tree walk is a queue of its directories, read from the walk only as
+ * the cursor needs them; targets named one by one are a queue of one step
+ * each, put by the caller while the cursor takes every file before them.
+ * The first file of the first step is named to no one: it opens at its
+ * turn. While the look-ahead rests, one step at most waits. */
+
+/* Steps that a queue holds at most, the one being listed included. */
+constexpr size_t QUEUESTEPS = 64;
+
+/* One step: a list of files, or without one a name that lists nothing (a
+ * target that could not be expanded, a directory of a walk not read). */
+struct qstep {
+	char **list;   /* a path list, owned; null for none */
+	char *name;    /* owned: the target, or the directory not read; may be
+	                  null */
+	dos::dirh *in; /* held: the directory the files open in (fopenrd,
+	                  willread); null: as the latest search left it */
+	int tag;       /* the caller's own word about the step */
+};
+
+/* A queue: plain data, its fields read by the caller, written by the
+ * routines below. */
+struct queue {
+	qstep q[QUEUESTEPS]; /* a ring: step k is q[(head + k) % QUEUESTEPS],
+	                        for k below n; step 0 is the one listed */
+	size_t head, n;
+	size_t at;      /* the next file of step 0 to hand out */
+	size_t hs, hk;  /* the next file to name ahead: file hk of step hs */
+	dos::rduse use; /* what the files are opened for */
+	tree *t;        /* the walk the steps are read from; null: the caller
+	                   puts them */
+	int end;        /* 0 while the walk may give steps, then QUEUE_END
+	                   or QUEUE_NOMEM */
+};
+
+/* Results of the queue's routines. */
+constexpr int QUEUE_STEP = 1;   /* a step to list */
+constexpr int QUEUE_END = 2;    /* no step waits, and none is to come */
+constexpr int QUEUE_ALL = 3;    /* every file that waits is named ahead */
+constexpr int QUEUE_RESTS = 4;  /* the look-ahead takes no more for now */
+constexpr int QUEUE_FULL = 5;   /* QUEUESTEPS steps wait already */
+constexpr int QUEUE_NOMEM = -1; /* the walk ran out of memory */
+
+/* Starts an empty queue of files opened for use, its steps read from the
+ * walk t (treeopen), or with t null put with queueput. The walk stays the
+ * caller's to close. */
+void queueopen(queue *q, dos::rduse use, tree *t);
+
+/* Puts a step behind the others, the queue owning what it holds from then
+ * on: 0, or QUEUE_FULL with nothing put. */
+int queueput(queue *q, const qstep *s);
+
+/* Step 0, to be listed, read from the walk where none waits: QUEUE_STEP
+ * with *s, QUEUE_END, or QUEUE_NOMEM when the walk ran out of memory. */
+int queuenext(queue *q, qstep **s);
+
+/* The next file of step 0 to be listed, the files after it named to the
+ * look-ahead first (queuehint); null at the end of its list. */
+const char *queuefile(queue *q);
+
+/* Names to the look-ahead the files after the one of step 0 that is next
+ * to hand out, across the steps behind it, reading the walk's ahead, as
+ * far as it takes them: QUEUE_ALL or QUEUE_RESTS. */
+int queuehint(queue *q);
+
+/* Drops step 0, freeing what it holds. */
+void queuedrop(queue *q);
 
 /* 2 when the handle is a character device with the console output bit,
  * else 0 (also for a handle that is not open). */

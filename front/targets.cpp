@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
 /* targets.cpp: the targets, each expanded into its list of files or under
  * -r walked as a tree, and every file of the lists opened, reported and
- * closed, the look-ahead told of the files to come. */
+ * closed in the turn of a queue (depend.h), which tells the look-ahead of
+ * the files to come. */
 #include "extern.h"
 
 #include "depend.h"
@@ -73,26 +74,35 @@ gols(const char *path)
 	golsin(path, nullptr);
 }
 
-void
-listall(char **list)
+/* Lists the files of step 0 of the queue, each opened in the directory
+ * the step was read in, even once the next ones are read ahead. */
+static void
+liststep(queue *q, const qstep *s)
 {
-	size_t k, next = 1;
+	const char *path;
 
-	progstart();
-	for (k = 0; list[k] != nullptr; k++) {
-		/* The files after this one that the host has not been told of
-		 * yet, for it to open ahead while it takes them. */
-		if (next <= k)
-			next = k + 1;
-		while (list[next] != nullptr &&
-		       dos::willread(list[next], use()))
-			next++;
-		gols(list[k]);
+	while ((path = queuefile(q)) != nullptr) {
+		golsin(path, s->in);
 		if (flags & LONGFLAG)
 			separator();
 	}
+}
+
+void
+listall(char **list)
+{
+	queue q;
+	qstep *s;
+	const qstep one = {list, nullptr, nullptr, 0};
+
+	progstart();
+	queueopen(&q, use(), nullptr);
+	queueput(&q, &one);
+	while (queuenext(&q, &s) == QUEUE_STEP) {
+		liststep(&q, s);
+		queuedrop(&q);
+	}
 	dos::aheadend();
-	freelist(list);
 }
 
 /* Whether the list is the one path of a file that the target names by its
@@ -196,107 +206,15 @@ listtarget(const char *target)
 	emptytarget(target, literal, files, bad);
 }
 
-/* One step of a tree walk, read and not yet listed: a directory's list,
- * or the path of a directory that could not be read. */
-struct Step {
-	char **list;   /* owned; null for a directory not read */
-	char *bad;     /* owned; null for a list */
-	dos::dirh *in; /* the directory the list was read in, where its
-	                  files open; held, null where the host holds none */
-};
-
-/* Steps read ahead, at most, while the look-ahead takes hints. */
-constexpr size_t STEPSAHEAD = 64;
-
-/* A tree walk as it is listed. The steps are read ahead of their listing
- * only while the look-ahead takes the names of their files, so that on a
- * cold disk it works across the tree as within a directory; while it
- * rests, one step at most waits. */
-struct Walk {
-	tree t;
-	Step *q;        /* steps read, q[head] to q[n - 1] not yet listed;
-	                   owned */
-	size_t head, n; /* the step being listed, and the end */
-	size_t cap;     /* room in q */
-	size_t hs, hk;  /* the next file to name ahead: list hk of step hs */
-	int ended;      /* the walk has given its last step */
-	int nomem;      /* it ended because memory ran out */
-};
-
-/* Reads the next step of the walk behind the others: whether there is
- * one. */
-static int
-readstep(Walk *w)
-{
-	Step *q;
-	char **list;
-	char *bad;
-	dos::dirh *in;
-	size_t c;
-	int r;
-
-	if (w->ended || w->n - w->head >= STEPSAHEAD)
-		return 0;
-	if (w->n == w->cap && w->head > 0) {
-		memmove(w->q, w->q + w->head, (w->n - w->head) * sizeof *q);
-		w->n -= w->head;
-		w->hs -= w->head < w->hs ? w->head : w->hs;
-		w->head = 0;
-	}
-	if (w->n == w->cap) {
-		c = w->cap < 8 ? 8 : 2 * w->cap;
-		if ((q = (Step *)realloc(w->q, c * sizeof *q)) == nullptr) {
-			w->ended = w->nomem = 1;
-			return 0;
-		}
-		w->q = q;
-		w->cap = c;
-	}
-	r = treenext(&w->t, &list, &bad, &in);
-	if (r != TREE_LIST && r != TREE_BADDIR) {
-		w->ended = 1;
-		w->nomem = r == TREE_NOMEM;
-		return 0;
-	}
-	w->q[w->n++] = {list, bad, in};
-	return 1;
-}
-
-/* Names to the look-ahead the files after file k of the step being
- * listed, across the steps behind it, as far as it takes them. */
-static void
-hintahead(Walk *w, size_t k)
-{
-	const Step *st;
-
-	if (w->hs < w->head || (w->hs == w->head && w->hk <= k)) {
-		w->hs = w->head;
-		w->hk = k + 1;
-	}
-	for (;;) {
-		if (w->hs == w->n && !readstep(w))
-			return;
-		st = &w->q[w->hs];
-		if (st->list == nullptr || st->list[w->hk] == nullptr) {
-			w->hs++;
-			w->hk = 0;
-			continue;
-		}
-		if (!dos::willread(st->list[w->hk], use(), st->in))
-			return;
-		w->hk++;
-	}
-}
-
 void
 listtree(const char *target, int current)
 {
-	Walk w = {};
-	Step *st;
-	size_t k;
+	tree t;
+	queue q;
+	qstep *s;
 	int r;
 
-	r = literal ? treeopenlit(target, &w.t) : treeopen(target, &w.t);
+	r = literal ? treeopenlit(target, &t) : treeopen(target, &t);
 	if (r == TREE_PLAIN && !current) {
 		listflat(target);
 		return;
@@ -310,140 +228,81 @@ listtree(const char *target, int current)
 		badtarget(target, 0);
 		return;
 	}
-	while (w.head < w.n || readstep(&w)) {
-		st = &w.q[w.head];
-		if (st->bad != nullptr) {
-			badtarget(st->bad, 1);
-			free(st->bad);
-		} else {
-			/* Each file opens in the directory read, even once
-			 * the walk has read the next ones ahead. */
-			for (k = 0; w.q[w.head].list[k] != nullptr; k++) {
-				hintahead(&w, k);
-				golsin(w.q[w.head].list[k], w.q[w.head].in);
-				if (flags & LONGFLAG)
-					separator();
-			}
-			freelist(w.q[w.head].list);
-			dos::dirclose(w.q[w.head].in);
-		}
-		w.head++;
+	queueopen(&q, use(), &t);
+	while ((r = queuenext(&q, &s)) == QUEUE_STEP) {
+		if (s->list == nullptr)
+			badtarget(s->name, 1);
+		else
+			liststep(&q, s);
+		queuedrop(&q);
 	}
 	dos::aheadend();
 	/* A walk cut short by memory is a tree not read whole. */
-	if (w.nomem || (w.t.files == 0 && w.t.baddirs == 0)) {
-		if (current && !w.nomem)
+	if (r == QUEUE_NOMEM || (t.files == 0 && t.baddirs == 0)) {
+		if (current && r != QUEUE_NOMEM)
 			nocurdir();
-		badtarget(target, w.nomem);
+		badtarget(target, r == QUEUE_NOMEM);
 	}
-	treeclose(&w.t);
-	free(w.q);
+	treeclose(&t);
 }
 
-/* Targets expanded ahead of their listing, at most. */
-constexpr size_t TARGETSAHEAD = 64;
+/* What the step of a target named one by one notes of it, in its tag. */
+constexpr int TAG_NAMED = 1; /* its list is the one file it names */
+constexpr int TAG_LIT = 2;   /* it is a name of a list, as it stands */
+constexpr int TAG_RF = 4;    /* a bad target whose directory could not be
+                                read */
 
-/* One target expanded and not yet listed. */
-struct Expanded {
-	char *target; /* owned */
-	char **list;  /* owned; null for a bad target */
-	int rf;       /* a bad target's directory could not be read */
-	int named;    /* the list is the one file the target names */
-	int lit;      /* the target is a name of a list, as it stands */
-};
+/* The targets named one by one, each expanded ahead of its listing only
+ * while the look-ahead takes the names of the files before it; while it
+ * rests, each target is listed as soon as it is expanded. */
+static queue targets;
 
-/* The targets, expanded ahead of their listing only while the look-ahead
- * takes the names of their files, so that on a cold disk it works across
- * targets named one by one as within a directory; while it rests, each
- * target is listed as soon as it is expanded. */
-static struct {
-	Expanded q[TARGETSAHEAD]; /* a ring: entry k is q[(head + k) %
-	                             TARGETSAHEAD], for k below n */
-	size_t head, n;
-	size_t hs, hk; /* the next file to name ahead: file hk of entry hs */
-} ahead;
-
-static Expanded *
-entry(size_t k)
-{
-	return &ahead.q[(ahead.head + k) % TARGETSAHEAD];
-}
-
-/* Names to the look-ahead the files of the entries, from file from of
- * the first on, as far as it takes them: whether it took them all. */
-static int
-hintqueue(size_t from)
-{
-	const Expanded *e;
-
-	if (ahead.hs == 0 && ahead.hk < from)
-		ahead.hk = from;
-	for (; ahead.hs < ahead.n; ahead.hs++, ahead.hk = 0) {
-		e = entry(ahead.hs);
-		for (; e->list != nullptr && e->list[ahead.hk] != nullptr;
-		     ahead.hk++)
-			if (!dos::willread(e->list[ahead.hk], use()))
-				return 0;
-	}
-	return 1;
-}
-
-/* Lists the first entry and drops it. */
+/* Lists the first target of the queue and drops it. */
 static void
 listhead()
 {
-	Expanded *e = entry(0);
+	qstep *s;
 	long files = reported, bad = badtargets;
-	size_t k;
 
-	if (e->list == nullptr) {
-		badtarget(e->target, e->rf);
+	if (queuenext(&targets, &s) != QUEUE_STEP)
+		return;
+	if (s->list == nullptr) {
+		badtarget(s->name, (s->tag & TAG_RF) != 0);
 	} else {
-		namedfile = e->named;
-		for (k = 0; e->list[k] != nullptr; k++) {
-			hintqueue(k + 1);
-			gols(e->list[k]);
-			if (flags & LONGFLAG)
-				separator();
-		}
+		namedfile = (s->tag & TAG_NAMED) != 0;
+		liststep(&targets, s);
 		namedfile = 0;
-		freelist(e->list);
 	}
-	emptytarget(e->target, e->lit, files, bad);
-	free(e->target);
-	ahead.head = (ahead.head + 1) % TARGETSAHEAD;
-	ahead.n--;
-	if (ahead.hs > 0)
-		ahead.hs--;
-	else
-		ahead.hk = 0;
+	emptytarget(s->name, (s->tag & TAG_LIT) != 0, files, bad);
+	queuedrop(&targets);
 }
 
 void
 flushtargets()
 {
-	while (ahead.n > 0)
+	while (targets.n > 0)
 		listhead();
 }
 
 void
 queuetarget(const char *target, int lit)
 {
-	Expanded *e;
+	qstep s = {};
 	size_t n = strlen(target);
 	int rf = 0;
 
-	/* A tree has a look-ahead of its own. */
+	/* A tree has a queue of its own. */
 	if (flags & TREEFLAG) {
 		literal = lit;
 		listtarget(target);
 		literal = 0;
 		return;
 	}
-	if (ahead.n == TARGETSAHEAD)
+	if (targets.n == 0)
+		queueopen(&targets, use(), nullptr);
+	if (targets.n == QUEUESTEPS)
 		listhead();
-	e = entry(ahead.n);
-	if ((e->target = (char *)malloc(n + 1)) == nullptr) {
+	if ((s.name = (char *)malloc(n + 1)) == nullptr) {
 		/* Listed at once, as without the queue. */
 		flushtargets();
 		literal = lit;
@@ -451,17 +310,19 @@ queuetarget(const char *target, int lit)
 		literal = 0;
 		return;
 	}
-	memcpy(e->target, target, n + 1);
+	memcpy(s.name, target, n + 1);
 	literal = lit;
-	e->list = lit ? scanlit(target, &rf) : scand(target, &rf);
-	e->named = e->list != nullptr && named(target, e->list);
+	s.list = lit ? scanlit(target, &rf) : scand(target, &rf);
+	if (s.list != nullptr && named(target, s.list))
+		s.tag |= TAG_NAMED;
 	literal = 0;
-	e->rf = rf;
-	e->lit = lit;
-	ahead.n++;
+	if (lit)
+		s.tag |= TAG_LIT;
+	if (rf)
+		s.tag |= TAG_RF;
+	queueput(&targets, &s);
 	/* The next target is expanded only once every file before it is
-	 * named ahead; the first file of the first is opened at its turn, as
-	 * in a list of its own. */
-	while (ahead.n > 0 && !hintqueue(1))
+	 * named ahead. */
+	while (targets.n > 0 && queuehint(&targets) == QUEUE_RESTS)
 		listhead();
 }

@@ -142,6 +142,19 @@ TEST_F(Ahead, SameOutputAsAtEachTurn)
 	same({"-s"});
 }
 
+/* A target whose list is empty, first in the queue or behind others:
+ * nothing of it is named ahead, the names after it are, and no byte past
+ * its list's end is read as a name (malloc's new memory filled by
+ * MALLOC_PERTURB_, by the sanitizers with their own byte). */
+TEST_F(Ahead, EmptyListNamesNothing)
+{
+	const Args lists[] = {{"D\\*.XYZ", "ONE.GIF", "D\\F1*"},
+	                      {"-l", "NOPE*", "D", "ONE.*"},
+	                      {"ONE.GIF", "*.XYZ", "D\\F6*", "*.XYZ"}};
+	for (const Args &a : lists)
+		same(a, "", {"MALLOC_PERTURB_=170"});
+}
+
 /* Few handles: the look-ahead holds fewer files or none, and the output
  * stays, also when the caller left the program many handles taken. */
 TEST_F(Ahead, FewHandles)

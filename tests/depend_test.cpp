@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -222,6 +223,121 @@ TEST_F(Scand, MoreThanSixteenBitsOfNames)
 		k++;
 	freelist(list);
 	EXPECT_EQ(k, (size_t)n);
+}
+
+/* A new path list of the names, as scand makes one. */
+char **
+newlist(const List &names)
+{
+	char **l = (char **)malloc((names.size() + 1) * sizeof *l);
+	for (size_t k = 0; k < names.size(); k++)
+		l[k] = strdup(names[k].c_str());
+	l[names.size()] = nullptr;
+	return l;
+}
+
+/* "<name>". */
+std::string
+bracketed(const std::string &name)
+{
+	std::string v = "<";
+	v += name;
+	v += '>';
+	return v;
+}
+
+/* What a queue hands out, step by step, until its end: each file, and
+ * "<name>" for a step without a list; *last, its last queuenext's
+ * result. */
+List
+drain(queue *q, int *last)
+{
+	List v;
+	qstep *s;
+	const char *path;
+
+	while ((*last = queuenext(q, &s)) == QUEUE_STEP) {
+		if (s->list == nullptr)
+			v.push_back(bracketed(s->name));
+		while ((path = queuefile(q)) != nullptr)
+			v.push_back(path);
+		queuedrop(q);
+	}
+	return v;
+}
+
+/* Steps put by the caller come out in turn, each with its files in
+ * order, across the ring's end, as many as it holds and no more. */
+TEST(Queue, StepsInTurn)
+{
+	for (size_t before : {0, 5}) {
+		SCOPED_TRACE(before);
+		queue q;
+		qstep *first, more = {};
+		List want;
+		int last;
+
+		queueopen(&q, dos::RDHEAD, nullptr);
+		/* Steps listed before: the ring begins past its start. */
+		for (size_t k = 0; k < before; k++) {
+			qstep s = {newlist({"X"}), nullptr, nullptr, 0};
+			ASSERT_EQ(queueput(&q, &s), 0);
+			ASSERT_EQ(queuenext(&q, &first), QUEUE_STEP);
+			EXPECT_STREQ(queuefile(&q), "X");
+			EXPECT_EQ(queuefile(&q), nullptr);
+			queuedrop(&q);
+		}
+		for (size_t k = 0; k < QUEUESTEPS; k++) {
+			std::string n = std::to_string(k);
+			qstep s = {};
+			if (k % 3 == 1) {
+				s.name = strdup(n.c_str());
+				want.push_back(bracketed(n));
+			} else if (k % 3 == 2) {
+				s.list = newlist({});
+			} else {
+				s.list = newlist({n + ".A", n + ".B"});
+				want.push_back(n + ".A");
+				want.push_back(n + ".B");
+			}
+			ASSERT_EQ(queueput(&q, &s), 0);
+		}
+		EXPECT_EQ(queueput(&q, &more), QUEUE_FULL);
+		EXPECT_EQ(drain(&q, &last), want);
+		EXPECT_EQ(last, QUEUE_END);
+		EXPECT_EQ(q.n, 0u);
+	}
+}
+
+/* A walk's queue: its directories read as they are listed, each one's
+ * files in turn, top first. */
+TEST_F(Scand, QueueOfAWalk)
+{
+	/* A path of the walk: its parts joined with the host's separator. */
+	auto path = [](const List &parts) {
+		std::string p;
+		for (const std::string &n : parts) {
+			if (!p.empty())
+				p += dos::SEPARATOR;
+			p += n;
+		}
+		return p;
+	};
+	touch("D/A.GIF");
+	touch("D/S/B.GIF");
+	touch("D/S/U/C.GIF");
+	tree w;
+	queue q;
+	int last;
+
+	ASSERT_EQ(treeopen("D", &w), 0);
+	queueopen(&q, dos::RDWALK, &w);
+	EXPECT_EQ(drain(&q, &last),
+	          (List{path({"D", "A.GIF"}), path({"D", "S", "B.GIF"}),
+	                path({"D", "S", "U", "C.GIF"})}));
+	EXPECT_EQ(last, QUEUE_END);
+	EXPECT_EQ(w.files, 3u);
+	treeclose(&w);
 }
 
 TEST(DeviceQueries, Handles)
