@@ -950,8 +950,13 @@ TEST_F(Tree, MemoryOfTheDepthAndTheLargestDirectory)
 	};
 	make("SMALL", 1);
 	make("BIG", 100);
-	Outcome small = run({"-r", "-f", "SMALL"});
-	Outcome big = run({"-r", "-f", "BIG"});
+	/* Both runs with the look-ahead at work from their 16th file (the
+	 * page cache taken for cold), so that each holds as many steps read
+	 * ahead as it may: a look-ahead that started in one run alone, when a
+	 * read that must not wait found a page busy, would weigh its steps'
+	 * directories against the bound. */
+	Outcome small = run({"-r", "-f", "SMALL"}, "", coldenv());
+	Outcome big = run({"-r", "-f", "BIG"}, "", coldenv());
 	EXPECT_EQ(small.status, 0);
 	EXPECT_EQ(big.status, 0);
 	EXPECT_EQ(std::count(small.out.begin(), small.out.end(), '\n'), 1000);
