@@ -504,10 +504,9 @@ asks(const std::string &log)
 	return a;
 }
 
-/* A cold run under strace, W first: its asks per file. */
+/* A cold run in dir under strace, W first: its asks per file. */
 std::map<std::string, std::vector<std::pair<long long, long long>>>
-traceasks(const std::function<Outcome(const Args &)> &run, const Args &args,
-          bool *ok)
+coldasks(const std::string &dir, const Args &args, bool *ok)
 {
 	TempDir logs;
 	std::string log = logs.at("trace");
@@ -515,7 +514,8 @@ traceasks(const std::function<Outcome(const Args &)> &run, const Args &args,
 	               "-o",  log,  TAVRO_BIN};
 	const Args warm = warmed(args);
 	traced.insert(traced.end(), warm.begin(), warm.end());
-	Outcome o = run(traced);
+	Outcome o =
+	    run_in(dir, STRACE_BIN, traced, TO_FILE, false, coldenv(true));
 	*ok = o.status == 0 || o.err.find("ptrace") == std::string::npos;
 	return asks(log);
 }
@@ -561,11 +561,7 @@ TEST_F(Ahead, WholeOnlyOnceTheHeaderPassed)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
 		bool ok;
-		auto a = traceasks(
-		    [&](const Args &x) {
-			    return run(STRACE_BIN, x, "", coldenv(true));
-		    },
-		    c.args, &ok);
+		auto a = coldasks(t.path, c.args, &ok);
 		if (!ok)
 			GTEST_SKIP() << "strace cannot trace here";
 		size_t pages = 0;
@@ -622,11 +618,7 @@ TEST_F(Ahead, WalksAskedWithinTheBound)
 		ASSERT_EQ(truncate(path.c_str(), f.second), 0);
 	}
 	bool ok;
-	auto a = traceasks(
-	    [&](const Args &x) {
-		    return run(STRACE_BIN, x, "", coldenv(true));
-	    },
-	    {"-l", "B"}, &ok);
+	auto a = coldasks(t.path, {"-l", "B"}, &ok);
 	if (!ok)
 		GTEST_SKIP() << "strace cannot trace here";
 	size_t pages = 0;

@@ -14,18 +14,29 @@
 namespace
 {
 
-/* Runs the option pass over the arguments, as main gets them. */
+/* Runs the option pass over args, as main gets them, argv made of
+ * pointers into args: both must live as long as what the pass keeps of
+ * them. */
 int
-options(std::vector<std::string> args)
+optionsin(std::vector<std::string> &args, std::vector<char *> &argv)
 {
-	std::vector<char *> argv;
 	static char prog[] = "tavro";
 
+	argv.clear();
 	argv.push_back(prog);
 	for (std::string &a : args)
 		argv.push_back(a.data());
 	argv.push_back(nullptr);
 	return optpass((int)argv.size() - 1, argv.data());
+}
+
+/* The option pass over the arguments, as main gets them. */
+int
+options(std::vector<std::string> args)
+{
+	std::vector<char *> argv;
+
+	return optionsin(args, argv);
 }
 
 TEST(OptionPass, NumbersAndRelations)
@@ -108,13 +119,7 @@ TEST(OptionPass, FilesFrom)
 		/* namesfrom points into the arguments: they must live. */
 		std::vector<std::string> args = c.args;
 		std::vector<char *> argv;
-		static char prog[] = "tavro";
-		argv.push_back(prog);
-		for (std::string &a : args)
-			argv.push_back(a.data());
-		argv.push_back(nullptr);
-		EXPECT_EQ(optpass((int)argv.size() - 1, argv.data()),
-		          c.targets);
+		EXPECT_EQ(optionsin(args, argv), c.targets);
 		if (c.from == nullptr)
 			EXPECT_EQ(namesfrom, nullptr);
 		else
@@ -140,13 +145,7 @@ TEST(OptionPass, Targets)
 		SCOPED_TRACE(testing::PrintToString(c.args));
 		std::vector<std::string> args = c.args;
 		std::vector<char *> argv;
-		static char prog[] = "tavro";
-		argv.push_back(prog);
-		for (std::string &a : args)
-			argv.push_back(a.data());
-		argv.push_back(nullptr);
-		EXPECT_EQ(optpass((int)argv.size() - 1, argv.data()),
-		          !c.targets.empty());
+		EXPECT_EQ(optionsin(args, argv), !c.targets.empty());
 		std::vector<int> got;
 		for (int i = 1; i < (int)argv.size() - 1; i++)
 			if (istarget(argv.data(), i))
