@@ -344,22 +344,30 @@ TEST_F(DosSearch, ReadStreamEndsAtTheMeasuredSize)
 
 /* What a findin of dir gives, sorted, each name marked "/" when it came
  * as a directory; or the result when it gives nothing. */
+/* What a search that started with result r gives, sorted, each name
+ * marked "/" when it came as a directory; or r when it gives nothing. */
 std::vector<std::string>
-foundin(const std::string &dir, int attrib, dos::dirid *id = nullptr)
+searched(dos::ffblk *ff, int r)
 {
 	std::vector<std::string> v;
-	dos::ffblk ff;
-	int r = dos::findin(dir.c_str(), &ff, attrib, id);
 
 	if (r != 0)
 		return {std::to_string(r)};
 	do
-		v.push_back(std::string(ff.ff_name) +
-		            (ff.ff_attrib & dos::FA_DIREC ? "/" : ""));
-	while ((r = dos::findnext(&ff)) == 0);
+		v.push_back(std::string(ff->ff_name) +
+		            (ff->ff_attrib & dos::FA_DIREC ? "/" : ""));
+	while ((r = dos::findnext(ff)) == 0);
 	v.push_back(std::to_string(r));
 	std::sort(v.begin(), v.end());
 	return v;
+}
+
+std::vector<std::string>
+foundin(const std::string &dir, int attrib, dos::dirid *id = nullptr)
+{
+	dos::ffblk ff;
+
+	return searched(&ff, dos::findin(dir.c_str(), &ff, attrib, id));
 }
 
 /* findin takes the directory as it stands, wildcards in its name
@@ -436,20 +444,11 @@ std::vector<std::string>
 foundsub(const dos::dirh *parent, const std::string &name,
          const dos::dirid &was, const std::string &prefix)
 {
-	std::vector<std::string> v;
 	dos::ffblk ff;
-	int r = dos::findsub(parent, name.c_str(), &was, prefix.c_str(), &ff,
-	                     dos::FA_DIREC, nullptr);
 
-	if (r != 0)
-		return {std::to_string(r)};
-	do
-		v.push_back(std::string(ff.ff_name) +
-		            (ff.ff_attrib & dos::FA_DIREC ? "/" : ""));
-	while ((r = dos::findnext(&ff)) == 0);
-	v.push_back(std::to_string(r));
-	std::sort(v.begin(), v.end());
-	return v;
+	return searched(&ff,
+	                dos::findsub(parent, name.c_str(), &was, prefix.c_str(),
+	                             &ff, dos::FA_DIREC, nullptr));
 }
 
 /* findsub opens a subdirectory in the directory held, never through a
