@@ -29,7 +29,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size > 0)
 		memcpy(copy, data, size);
 	if ((fp = fmemopen(copy, size, "rb")) != nullptr) {
-		report(fp, "FUZZ.GIF");
+		listfile(fp, "FUZZ.GIF", 0);
 		fclose(fp);
 	}
 	free(copy);
