@@ -20,8 +20,6 @@ static int namedfile;
  * neither listed nothing. */
 static long reported;
 static long badtargets;
-/* Set while the target is a name of a list, taken as it stands. */
-static int literal;
 
 static void
 separator()
@@ -130,11 +128,11 @@ isnamed(const char *target, char *const *list)
 }
 
 /* Whether the list is the one path of a file that the target names: a
- * name as it stands is its file's path but for the case. */
+ * name as it stands (lit) is its file's path but for the case. */
 static int
-named(const char *target, char *const *list)
+named(const char *target, char *const *list, int lit)
 {
-	if (!literal)
+	if (!lit)
 		return isnamed(target, list);
 	return list[0] != nullptr && list[1] == nullptr &&
 	       strlen(list[0]) == strlen(target);
@@ -162,21 +160,28 @@ badtarget(const char *target, int rf)
 		separator();
 }
 
+/* The list of a target, or with lit set of a name as it stands; null as
+ * scand's, *rf telling why. */
+static char **
+expand(const char *target, int lit, int *rf)
+{
+	return lit ? scanlit(target, rf) : scand(target, rf);
+}
+
 /* The target's one list, expanded without a walk. */
 static void
-listflat(const char *target)
+listflat(const char *target, int lit)
 {
 	char **list;
 	int rf;
 
-	list = literal ? scanlit(target, &rf) : scand(target, &rf);
-	if (list == nullptr) {
+	if ((list = expand(target, lit, &rf)) == nullptr) {
 		/* What the search left open goes, as at the end of a list. */
 		dos::aheadend();
 		badtarget(target, rf);
 		return;
 	}
-	namedfile = named(target, list);
+	namedfile = named(target, list, lit);
 	listall(list);
 	namedfile = 0;
 }
@@ -193,30 +198,18 @@ emptytarget(const char *target, int lit, long files, long bad)
 		badtarget(target, 0);
 }
 
-void
-listtarget(const char *target)
-{
-	long files = reported, bad = badtargets;
-
-	progstart();
-	if (flags & TREEFLAG)
-		listtree(target, 0);
-	else
-		listflat(target);
-	emptytarget(target, literal, files, bad);
-}
-
-void
-listtree(const char *target, int current)
+/* listtree, with lit set for a name as it stands. */
+static void
+walktree(const char *target, int current, int lit)
 {
 	tree t;
 	queue q;
 	qstep *s;
 	int r;
 
-	r = literal ? treeopenlit(target, &t) : treeopen(target, &t);
+	r = lit ? treeopenlit(target, &t) : treeopen(target, &t);
 	if (r == TREE_PLAIN && !current) {
-		listflat(target);
+		listflat(target, lit);
 		return;
 	}
 	if (r != 0) {
@@ -244,6 +237,32 @@ listtree(const char *target, int current)
 		badtarget(target, r == QUEUE_NOMEM);
 	}
 	treeclose(&t);
+}
+
+void
+listtree(const char *target, int current)
+{
+	walktree(target, current, 0);
+}
+
+/* listtarget, with lit set for a name as it stands. */
+static void
+listin(const char *target, int lit)
+{
+	long files = reported, bad = badtargets;
+
+	progstart();
+	if (flags & TREEFLAG)
+		walktree(target, 0, lit);
+	else
+		listflat(target, lit);
+	emptytarget(target, lit, files, bad);
+}
+
+void
+listtarget(const char *target)
+{
+	listin(target, 0);
 }
 
 /* What the step of a target named one by one notes of it, in its tag. */
@@ -293,9 +312,7 @@ queuetarget(const char *target, int lit)
 
 	/* A tree has a queue of its own. */
 	if (flags & TREEFLAG) {
-		literal = lit;
-		listtarget(target);
-		literal = 0;
+		listin(target, lit);
 		return;
 	}
 	if (targets.n == 0)
@@ -305,17 +322,13 @@ queuetarget(const char *target, int lit)
 	if ((s.name = (char *)malloc(n + 1)) == nullptr) {
 		/* Listed at once, as without the queue. */
 		flushtargets();
-		literal = lit;
-		listtarget(target);
-		literal = 0;
+		listin(target, lit);
 		return;
 	}
 	memcpy(s.name, target, n + 1);
-	literal = lit;
-	s.list = lit ? scanlit(target, &rf) : scand(target, &rf);
-	if (s.list != nullptr && named(target, s.list))
+	s.list = expand(target, lit, &rf);
+	if (s.list != nullptr && named(target, s.list, lit))
 		s.tag |= TAG_NAMED;
-	literal = 0;
 	if (lit)
 		s.tag |= TAG_LIT;
 	if (rf)
