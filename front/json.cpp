@@ -5,6 +5,7 @@
 #include "json.h"
 
 #include "decimal.h"
+#include "utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,42 +17,6 @@ putnum(int64_t v)
 	char d[24];
 
 	fwrite(d, 1, (size_t)(rjust(d, v, 0) - d), stdout);
-}
-
-/* The length of the UTF-8 sequence at p when it is a whole, shortest one
- * of a scalar value, else 0. */
-static int
-utf8len(const unsigned char *p)
-{
-	unsigned char c = p[0], lo = 0x80, hi = 0xBF;
-	int n, k;
-
-	if (c < 0x80)
-		return 1;
-	if (c >= 0xC2 && c <= 0xDF)
-		n = 2;
-	else if (c >= 0xE0 && c <= 0xEF)
-		n = 3;
-	else if (c >= 0xF0 && c <= 0xF4)
-		n = 4;
-	else
-		return 0;
-	/* The second byte's range excludes overlong forms, surrogates and
-	 * values above U+10FFFF. */
-	if (c == 0xE0)
-		lo = 0xA0;
-	else if (c == 0xED)
-		hi = 0x9F;
-	else if (c == 0xF0)
-		lo = 0x90;
-	else if (c == 0xF4)
-		hi = 0x8F;
-	if (p[1] < lo || p[1] > hi)
-		return 0;
-	for (k = 2; k < n; k++)
-		if (p[k] < 0x80 || p[k] > 0xBF)
-			return 0;
-	return n;
 }
 
 /* The n bytes at p in base64, quoted. */
@@ -94,16 +59,6 @@ putb64(const char *s)
 	putb64n((const unsigned char *)s, strlen(s));
 }
 
-/* utf8len of a sequence that must end by end. */
-static int
-utf8lenn(const unsigned char *p, const unsigned char *end)
-{
-	unsigned char c = *p;
-	int need = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-
-	return need > end - p ? 0 : utf8len(p);
-}
-
 /* The n bytes at p as a JSON string under putstr's rule, a 0 byte
  * escaped like any control character. Whether they were valid UTF-8. */
 static int
@@ -111,6 +66,7 @@ putstrn(const unsigned char *p, size_t n)
 {
 	static const char hex[] = "0123456789abcdef";
 	const unsigned char *end = p + n;
+	unsigned cp;
 	int k, valid = 1;
 
 	putc('"', stdout);
@@ -123,7 +79,7 @@ putstrn(const unsigned char *p, size_t n)
 			putc(hex[*p >> 4], stdout);
 			putc(hex[*p & 15], stdout);
 			p++;
-		} else if ((k = utf8lenn(p, end)) == 0) {
+		} else if ((k = utf8seq(p, end, &cp)) == 0) {
 			fputs("\xEF\xBF\xBD", stdout);
 			valid = 0;
 			p++;

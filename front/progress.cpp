@@ -9,6 +9,7 @@
 
 #include "depend.h"
 #include "dos.h"
+#include "utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -57,34 +58,6 @@ bytesof(char *p, size_t n, int64_t v)
 	                (long long)(v % unit * 10 / unit), units[k]);
 }
 
-/* The length of a well-formed UTF-8 sequence at s, 2 to 4 bytes, with
- * its code point; 0 for anything else. */
-static int
-utf8(const unsigned char *s, unsigned *cp)
-{
-	int n, k;
-	unsigned c = s[0];
-
-	if (c >= 0xC2 && c <= 0xDF)
-		n = 2, c &= 0x1F;
-	else if (c >= 0xE0 && c <= 0xEF)
-		n = 3, c &= 0x0F;
-	else if (c >= 0xF0 && c <= 0xF4)
-		n = 4, c &= 0x07;
-	else
-		return 0;
-	for (k = 1; k < n; k++) {
-		if ((s[k] & 0xC0) != 0x80)
-			return 0;
-		c = c << 6 | (s[k] & 0x3F);
-	}
-	if ((n == 3 && c < 0x800) || (n == 4 && c < 0x10000) ||
-	    (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-		return 0;
-	*cp = c;
-	return n;
-}
-
 /* One character of a path as the line shows it, into out (4 bytes at
  * most): a control character (0x01 to 0x1F, 0x7F) in caret notation, so
  * that no name can move the cursor or forge a line; a C1 control or a
@@ -108,7 +81,9 @@ shownchar(const unsigned char *s, char *out, int *len, int *cols)
 		*len = *cols = 1;
 		return 1;
 	}
-	if ((n = utf8(s, &cp)) == 0 || cp < 0xA0) {
+	/* A path ends with its NUL, where a sequence cut short stops. */
+	if ((n = utf8seq(s, s + strnlen((const char *)s, 4), &cp)) == 0 ||
+	    cp < 0xA0) {
 		out[0] = '?';
 		*len = *cols = 1;
 		return n == 0 ? 1 : n;
