@@ -302,6 +302,26 @@ listpass(const search *s, int *r)
 	return collect(&ff, r, s->prefix, s->pattern);
 }
 
+/* The list of one search that found the entry name: a new list of the
+ * first n bytes of prefix followed by name, or with keep clear an empty
+ * one. Null when memory ran out. */
+static char **
+onelist(const char *prefix, size_t n, const char *name, int keep)
+{
+	char **list;
+	size_t m = strlen(name);
+
+	if ((list = (char **)calloc(2, sizeof *list)) == nullptr || !keep)
+		return list;
+	if ((list[0] = (char *)malloc(n + m + 1)) == nullptr) {
+		free(list);
+		return nullptr;
+	}
+	memcpy(list[0], prefix, n);
+	memcpy(list[0] + n, name, m + 1);
+	return list;
+}
+
 /* A plain name's search, which finds the one entry of that name or
  * nothing: the one search both counts and fills the list. A new list,
  * empty when the entry is not accepted; null when memory ran out (*r 0)
@@ -311,20 +331,11 @@ static char **
 plainpass(const search *s, int *r)
 {
 	dos::ffblk ff;
-	char **list;
-	size_t count;
 
 	if ((*r = dos::findfirst(s->spath, &ff, 0)) != 0)
 		return nullptr;
-	count = accepted(&ff, s->pattern);
-	if ((list = (char **)calloc(count + 1, sizeof *list)) == nullptr)
-		return nullptr;
-	if (count == 1 &&
-	    (list[0] = dupcat(s->prefix, ff.ff_name)) == nullptr) {
-		free(list);
-		return nullptr;
-	}
-	return list;
+	return onelist(s->prefix, strlen(s->prefix), ff.ff_name,
+	               accepted(&ff, s->pattern));
 }
 
 /* The one ordinary file that name names as it stands (findlit): a new
@@ -336,8 +347,7 @@ static char **
 onefile(const char *name, int *r)
 {
 	dos::ffblk ff;
-	char **list;
-	size_t k = strlen(name), m;
+	size_t k = strlen(name);
 
 	if ((*r = dos::findlit(name, &ff)) != 0)
 		return nullptr;
@@ -346,18 +356,7 @@ onefile(const char *name, int *r)
 	if (k == 0 && dos::upper(name[0]) >= 'A' &&
 	    dos::upper(name[0]) <= 'Z' && name[1] == ':')
 		k = 2;
-	if ((list = (char **)calloc(2, sizeof *list)) == nullptr)
-		return nullptr;
-	if (ff.ff_name[0] == '.')
-		return list;
-	m = strlen(ff.ff_name);
-	if ((list[0] = (char *)malloc(k + m + 1)) == nullptr) {
-		free(list);
-		return nullptr;
-	}
-	memcpy(list[0], name, k);
-	memcpy(list[0] + k, ff.ff_name, m + 1);
-	return list;
+	return onelist(name, k, ff.ff_name, ff.ff_name[0] != '.');
 }
 
 /* A plain name is looked for first, and found costs its one search: no
