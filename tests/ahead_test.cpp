@@ -504,6 +504,22 @@ asks(const std::string &log)
 	return a;
 }
 
+/* The asks of one file, offset and length of each, in turn. */
+using Asks = std::vector<std::pair<long long, long long>>;
+
+/* What the asks got of a file held ahead begin with: its first page,
+ * counted in *pages; nothing for a file that was not held. */
+Asks
+firstpage(const Asks &got, size_t *pages)
+{
+	const long long page = sysconf(_SC_PAGESIZE);
+
+	if (got.empty() || got[0].second != page)
+		return {};
+	++*pages;
+	return {{0, page}};
+}
+
 /* A cold run in dir under strace, W first: its asks per file. */
 std::map<std::string, std::vector<std::pair<long long, long long>>>
 coldasks(const std::string &dir, const Args &args, bool *ok)
@@ -567,13 +583,8 @@ TEST_F(Ahead, WholeOnlyOnceTheHeaderPassed)
 		size_t pages = 0;
 		for (const auto &f : sizes) {
 			SCOPED_TRACE(f.first);
-			std::vector<std::pair<long long, long long>> want,
-			    got = a[f.first];
-			/* Its first page, when it was held ahead. */
-			if (!got.empty() && got[0].second == page) {
-				want.push_back({0, page});
-				pages++;
-			}
+			const Asks &got = a[f.first];
+			Asks want = firstpage(got, &pages);
 			if (f.first[0] == c.walked)
 				want.push_back({0, (long long)f.second});
 			EXPECT_EQ(got, want);
@@ -624,12 +635,8 @@ TEST_F(Ahead, WalksAskedWithinTheBound)
 	size_t pages = 0;
 	for (const auto &f : sizes) {
 		SCOPED_TRACE(f.first);
-		std::vector<std::pair<long long, long long>> want,
-		    got = a[f.first];
-		if (!got.empty() && got[0].second == page) {
-			want.push_back({0, page});
-			pages++;
-		}
+		const Asks &got = a[f.first];
+		Asks want = firstpage(got, &pages);
 		want.push_back({0, std::min(f.second, page + 64 * mib)});
 		EXPECT_EQ(got, want);
 	}
