@@ -156,24 +156,16 @@ GifReadSinBlk(FILE *fp, GifSinBlk *sb, uint8_t *buf)
 	return 0;
 }
 
-/* The chain of sub-blocks behind the code byte, measured into bk. Each
- * sub-block is read with buf (null: its data stepped over) and dropped
- * before the next is read, after its data went to lz when there is one:
- * the memory is one record whatever the chain's length. The bytes of a
- * sub-block cut short go to lz too, so that the pixels counted are all
- * that the data holds. GIF_BLOCK, or GIFERR_EOF on a short chain. */
+/* The chain of sub-blocks behind the code byte, measured into bk and
+ * stepped over, its data never copied: the memory is one record whatever
+ * the chain's length. GIF_BLOCK, or GIFERR_EOF on a short chain. */
 static int
-readchain(FILE *fp, GifBlock *bk, uint8_t *buf, GifLzw *lz)
+stepchain(FILE *fp, GifBlock *bk)
 {
 	GifSinBlk sb;
 	int64_t blocks = 0, bytes = 0;
 
-	while (GifReadSinBlk(fp, &sb, buf) == 0) {
-		if (sb.data == nullptr) {
-			if (lz != nullptr)
-				GifFeedLzw(lz, buf, (size_t)sb.have);
-			break;
-		}
+	while (GifReadSinBlk(fp, &sb, nullptr) == 0 && sb.data != nullptr) {
 		if (sb.len == 0) {
 			bk->blocks = blocks;
 			bk->bytes = bytes;
@@ -181,42 +173,87 @@ readchain(FILE *fp, GifBlock *bk, uint8_t *buf, GifLzw *lz)
 		}
 		blocks++;
 		bytes += sb.len;
-		if (lz != nullptr)
-			GifFeedLzw(lz, sb.data, (size_t)sb.len);
 	}
 	return GIFERR_EOF;
 }
 
+/* Image data gathered for the decoder: sixteen whole sub-blocks a feed,
+ * so that the decoder takes its state up and puts it back once per 4 KiB
+ * rather than once a sub-block. */
+constexpr size_t GATHER = 16 * 255;
+
+/* The chain measured as stepchain does, its data gathered into buf
+ * (GATHER bytes) and fed to lz in stream order, the bytes of a sub-block
+ * cut short included, so that the pixels counted are all that the data
+ * holds; a whole chain ends the decoder's data, a chain cut short leaves
+ * its result as it stands. The memory is buf and one record whatever the
+ * chain's length. */
+static int
+gatherchain(FILE *fp, GifBlock *bk, uint8_t *buf, GifLzw *lz)
+{
+	GifSinBlk sb;
+	int64_t blocks = 0, bytes = 0;
+	size_t n = 0;
+	int r = GIFERR_EOF;
+
+	for (;;) {
+		if (n > GATHER - 255) {
+			GifFeedLzw(lz, buf, n);
+			n = 0;
+		}
+		if (GifReadSinBlk(fp, &sb, buf + n) != 0)
+			break;
+		if (sb.data == nullptr) {
+			n += (size_t)sb.have;
+			break;
+		}
+		if (sb.len == 0) {
+			bk->blocks = blocks;
+			bk->bytes = bytes;
+			r = GIF_BLOCK;
+			break;
+		}
+		if (sb.data != buf + n)
+			memcpy(buf + n, sb.data, (size_t)sb.len);
+		n += (size_t)sb.len;
+		blocks++;
+		bytes += sb.len;
+	}
+	GifFeedLzw(lz, buf, n);
+	if (r == GIF_BLOCK)
+		GifEndLzw(lz);
+	return r;
+}
+
 /* The verdict on an image's data of pixels pixels once its chain was read
- * (chain its result) with lz, or with lz null when not even the code size
- * byte was there: the decoder's result at the end of a whole chain, where
- * data that ran out first is short, else its result so far. */
+ * with lz, or with lz null when not even the code size byte was there:
+ * the decoder's result, at the end of a whole chain (where data that ran
+ * out first is short) or so far. */
 static void
-verdict(GifVerdict *v, GifLzw *lz, int chain, int64_t pixels)
+verdict(GifVerdict *v, const GifLzw *lz, int64_t pixels)
 {
 	*v = {GIFLZW_OPEN, 0, 0, 0, pixels, 0};
 	if (lz == nullptr)
 		return;
-	v->result = chain == GIF_BLOCK ? GifEndLzw(lz) : lz->result;
+	v->result = lz->result;
 	v->size = lz->size;
 	v->code = lz->code;
 	v->next = lz->next;
 	v->got = lz->got;
 }
 
-/* The chain behind the code byte measured and decoded in the same pass,
- * each sub-block read in place where the stream's buffer holds it; the
- * decoder and the buffer for the rest are on this stack. */
+/* The chain behind the code byte measured and decoded in the same pass;
+ * the decoder and the data it is fed are on this stack. */
 static int
 decodechain(FILE *fp, GifBlock *bk, GifVerdict *v, int64_t pixels)
 {
 	GifLzw lz;
-	uint8_t buf[255];
+	uint8_t buf[GATHER];
 	int r;
 
 	GifInitLzw(&lz, bk->code, pixels);
-	r = readchain(fp, bk, buf, &lz);
-	verdict(v, &lz, r, pixels);
+	r = gatherchain(fp, bk, buf, &lz);
+	verdict(v, &lz, pixels);
 	return r;
 }
 
@@ -227,12 +264,12 @@ GifReadBlock(FILE *fp, GifBlock *bk, GifVerdict *v, int64_t pixels)
 
 	if ((c = getcu(fp)) == EOF) {
 		if (v != nullptr)
-			verdict(v, nullptr, GIFERR_EOF, pixels);
+			verdict(v, nullptr, pixels);
 		return GIFERR_EOF;
 	}
 	bk->code = (int16_t)c;
 	if (v == nullptr)
-		return readchain(fp, bk, nullptr, nullptr);
+		return stepchain(fp, bk);
 	return decodechain(fp, bk, v, pixels);
 }
 
