@@ -49,7 +49,8 @@ extern long unreadable;
 extern int listhandle;
 
 /* progress.cpp: the status line of a long run, on standard error where
- * that is a terminal and the listing is not (see progstart). */
+ * that is a terminal and the listing is not (see progstart), and the line
+ * that ends the run. */
 
 /* The listing of a target begins: the first call decides whether the
  * status line may show, and starts its clock. */
@@ -73,6 +74,10 @@ void progblock(FILE *fp);
 /* Takes the line off the terminal, before a message of the run's own is
  * written there or the run ends. */
 void progclear();
+
+/* At the end of a run that ran its course, the line of what it found,
+ * where a person reads it. */
+void progend();
 
 /* targets.cpp: the files of the targets. */
 
@@ -245,13 +250,10 @@ struct Fact {
 /* Writes f in the run's form. */
 void tell(const Fact *f);
 
-/* Of a comment or a plain text, the most that -j gives, the most that
- * any form shows: the walk reads no further. */
+/* Of a comment or a plain text, the bytes the walk reads and the most
+ * that any form shows (-j all of them, a listing's line its first few);
+ * the rest is stepped over. */
 constexpr size_t TEXTCAP = 65536;
-
-/* Of a comment or a plain text in a file (v89: a GIF89a file), the bytes
- * the run's form shows, at most TEXTCAP; 0 when none. */
-size_t textwanted(int v89);
 
 /* A listed file's path, where the paths go. */
 void putpath(const char *path);

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: ISC
-/* progress.cpp: the status line of a long run. Where standard error is a
- * terminal and the listing (or the -f list) is not, a run that has gone
- * on for more than a second shows one line there, rewritten in place a
- * few times a second: the files seen, the bytes read, under -t the files
- * damaged, and the path being read. One thread, no timer: the clock is
- * looked at every so many files or blocks. */
+/* progress.cpp: the status line of a long run and the line that ends a
+ * run, where a person reads them. Where standard error is a terminal and
+ * the listing (or the -f list) is not, a run that has gone on for more
+ * than a second shows one line there, rewritten in place a few times a
+ * second: the files seen, the bytes read, under -t the files damaged, and
+ * the path being read. One thread, no timer: the clock is looked at every
+ * so many files or blocks. Which handles are terminals is asked once. */
 #include "extern.h"
 
 #include "depend.h"
@@ -21,6 +22,10 @@ constexpr int TICKS = 8;          /* files or blocks between looks at the
 constexpr int MAXCOLS = 400;      /* the widest line written */
 
 static int on = -1;       /* whether the line may show; -1 until decided */
+static int errtty;        /* standard error is a terminal and holds no -f
+                             list */
+static int listtty;       /* the listing, or the -f list, goes to a
+                             terminal */
 static int ticks;         /* left before the next look at the clock */
 static int64_t due;       /* when the line is written next */
 static long seen;         /* files seen */
@@ -35,7 +40,9 @@ progstart()
 {
 	if (on >= 0)
 		return;
-	on = isdisplay(2) && listhandle != 2 && !isdisplay((int16_t)listhandle);
+	errtty = listhandle != 2 && isdisplay(2);
+	listtty = isdisplay((int16_t)listhandle);
+	on = errtty && !listtty;
 	due = on ? dos::clockms() + FIRSTMS : 0;
 	ticks = TICKS;
 }
@@ -225,4 +232,45 @@ progclear()
 	line[shown + 1] = '\r';
 	fwrite(line, 1, (size_t)shown + 2, stderr);
 	shown = 0;
+}
+
+/* What the run found, on standard error and only where a person reads
+ * it, never where the listing or the -f list goes: with the listing on
+ * a terminal too, the GIF89a files passed over for want of -9, when
+ * there are any; else one line of the files listed or checked, the
+ * damaged ones under -t, those that could not be read, and the GIF89a
+ * files passed over. One write, as the line it is. */
+void
+progend()
+{
+	char line[256];
+	int n = 0;
+
+	/* A run may end before it listed anything. */
+	progstart();
+	if (!errtty)
+		return;
+	if (!listtty) {
+		n = snprintf(line, sizeof line, "%ld FILE%s %s, ", listed,
+		             listed == 1 ? "" : "S",
+		             (flags & TESTFLAG) ? "CHECKED" : "LISTED");
+		if (flags & TESTFLAG)
+			n += snprintf(line + n, sizeof line - (size_t)n,
+			              "%ld DAMAGED, ", ndamaged);
+		n += snprintf(line + n, sizeof line - (size_t)n,
+		              "%ld UNREADABLE%s", unreadable,
+		              passed89 != 0 ? ", " : "");
+	} else if (passed89 == 0) {
+		return;
+	}
+	if (passed89 == 1)
+		n += snprintf(line + n, sizeof line - (size_t)n,
+		              "1 GIF89a FILE PASSED OVER; -9 LISTS IT");
+	else if (passed89 != 0)
+		n += snprintf(line + n, sizeof line - (size_t)n,
+		              "%ld GIF89a FILES PASSED OVER; -9 LISTS THEM",
+		              passed89);
+	/* The listing's lines come first. */
+	fflush(stdout);
+	fprintf(stderr, "%s\n", line);
 }

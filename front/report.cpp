@@ -480,15 +480,3 @@ tell(const Fact *f)
 		break;
 	}
 }
-
-size_t
-textwanted(int v89)
-{
-	switch (form()) {
-	case FORM_TEXT:
-		return (flags & LONGFLAG) && v89 ? SHOWN : 0;
-	case FORM_JSON:
-		return TEXTCAP;
-	}
-	return 0;
-}

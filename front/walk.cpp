@@ -21,7 +21,6 @@ static uint8_t textbuf[TEXTCAP];
 struct Tally {
 	Anim an;
 	long blocks;    /* blocks told so far */
-	size_t cap;     /* of a text, the bytes the run's form shows */
 	int v89;        /* the file is a GIF89a file */
 	uint16_t delay; /* of the last graphic control block since the image
 	                   before, 0 when there is none */
@@ -174,7 +173,7 @@ extension(FILE *fp, const char *path, Check *ck, Tally *t)
 	GifBlock bk;
 	GifExt ex;
 
-	if (GifReadExt(fp, &bk, &ex, textbuf, t->cap) != GIF_BLOCK) {
+	if (GifReadExt(fp, &bk, &ex, textbuf, TEXTCAP) != GIF_BLOCK) {
 		broken(fp, path, ck, FAULT_EXT, t);
 		return 0;
 	}
@@ -198,7 +197,6 @@ walk(FILE *fp, const char *path, const GifSdesc *sd, int16_t colors,
 	uint8_t *map;
 
 	t.v89 = v89;
-	t.cap = textwanted(v89);
 	if (sd->gcmflag) {
 		if ((map = GifReadColmap(fp, colors)) == nullptr) {
 			broken(fp, path, ck, FAULT_GCM, &t);

@@ -129,6 +129,8 @@ TEST_F(Hint, PassedOverGif89aOnATerminal)
 	     none + "\r\n",
 	     "",
 	     0},
+	    /* No file opened at all: the end line all the same. */
+	    {{"NONE.GIF"}, "BAD TARGET NONE.GIF\n", none + "\r\n", "", 0},
 	    /* A run that did not run says nothing of it, but the line that
 	     * names a bad option. */
 	    {{"-x", "N89.GIF"},
