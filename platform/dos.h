@@ -28,9 +28,8 @@
  * - The walk begins with the header, whose verdict decides whether the
  *   file is read further; its read past the header tells the host that
  *   the header passed. Before its turn a file may be named with willread,
- *   so that a host that reads ahead opens it early; its open by fopenrd
- *   then takes the handle opened ahead. Each variant below says what its
- *   host makes of these.
+ *   so that a host that reads ahead can open it early. Each variant below
+ *   says what its host makes of these.
  * - The GIF readers read only through the four stream helpers of dosio.h
  *   (getcu, freadu, freadptr, freadseek), on any stream opened for
  *   reading, with the same results on every host; dosio.h tells how.
@@ -123,8 +122,8 @@
  *   dirtake takes that directory from the search for its caller to hold:
  *   a path of its prefix and a name, given to fopenrd or willread with
  *   it, opens in it by the same rule, whatever searches came since.
- * - Look-ahead (ahead_posix.cpp tells how it goes and why its numbers;
- *   the manual page states them): once a read finds its page missing from
+ * - Look-ahead (ahead_posix.cpp tells how, and why its numbers; the
+ *   manual page states them): once a read finds its page missing from
  *   the page cache, the files that willread names are opened ahead,
  *   non-blocking, as their own open would open them (openfile), and the
  *   kernel is asked (POSIX_FADV_WILLNEED) for their first page, which
