@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: ISC
-/* ahead_posix.cpp: the look-ahead of the POSIX host. A listing of files
- * that are not in the page cache waits for the disk once per file, in turn.
- * Once a read finds its page missing, the files the front end names next
- * are opened ahead and the kernel is asked for their first page, which
- * holds the header; the kernel reads them while the current file is
- * listed, and each file's own open then takes its handle from a small
- * table. A file is asked for whole only once its header has passed the
- * selection (aheadwalk), within a bound of bytes, so that a file refused
- * by its header costs a page of the cache. No thread: the kernel does the
- * reading ahead.
+/* ahead_posix.cpp: the look-ahead of the POSIX host, whose rules for the
+ * rest of the layer are dos.h's notes on the POSIX variant. A listing of
+ * files that are not in the page cache waits for the disk once per file,
+ * in turn; the kernel reads the files opened ahead while the current one
+ * is listed.
  *
  * While idle it costs a count per open: one stream in PROBEEVERY makes its
- * first read one that takes only what the page cache holds (cacheread),
- * and only a miss starts it. IDLEAFTER files in a row found cached ahead
- * make it idle again. */
+ * first read one that takes only what the page cache holds (aheadread),
+ * and only a miss starts it, or a read that gets fewer bytes than it asked
+ * short of the end. A walk's bytes past the first page (aheadwalk) are
+ * asked within a bound for the walks not yet closed, a file larger than
+ * what is left in part, so that a file refused by its header costs a page
+ * of the cache. IDLEAFTER files in a row found cached ahead make it idle
+ * again. */
 #include "dos.h"
 #include "host.h"
 
@@ -242,10 +241,8 @@ cached(int fd, int64_t pos)
 	return cacheread(fd, &b, 1, pos) >= 0;
 }
 
-/* Opens one file ahead and asks the kernel for its first page, which
- * holds the header, unless the page cache has it; the rest of a file that
- * is walked waits for its header's verdict (aheadwalk). Kept only when it
- * is a regular file that opened. */
+/* Opens one file ahead and asks the kernel for its first page unless the
+ * page cache has it. Kept only when it is a regular file that opened. */
 static void
 openahead(const char *path, const dirh *in)
 {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
 /* dos.h: the DOS runtime services TAVRO is written against, and the host
  * rules behind them. One header for every host, the only module that knows
- * the host. Nothing here prints.
+ * the host. Nothing here prints. These notes hold the rules that cross the
+ * calls; each declaration says what its call does.
  *
  * What is where:
  * - dos.h, this contract; dosio.h, the stream helpers of the GIF readers,
@@ -13,35 +14,25 @@
  *   dos_posix.cpp's. ahead_posix.cpp: the POSIX look-ahead.
  *
  * State the layer keeps between calls, besides what the caller's records
- * hold (a find record owns its search in progress):
- * - POSIX, dos_posix.cpp: the directory the latest search that listed one
- *   left open, in which the names it gave are opened (below), unless its
- *   caller took it with dirtake to hold it itself.
- * - POSIX, ahead_posix.cpp: the look-ahead's table of files opened ahead,
- *   and whether it is at work or resting.
- * aheadend closes both; the Windows variant keeps neither.
+ * hold (a find record owns its search in progress), on POSIX alone: the
+ * directory the latest search that listed one left open (dos_posix.cpp),
+ * and the look-ahead's table of files opened ahead, with whether it is at
+ * work or resting (ahead_posix.cpp).
  *
- * The read path, in one place (doc/readpath.md and the code point here):
+ * The read path (doc/readpath.md and the code point here):
  * - The front end opens a file to be listed with fopenrd, naming what the
- *   stream is for: the header alone (RDHEAD), whose 13-byte buffer means
- *   no read goes past it, or the walk (RDWALK), whose large buffer keeps
- *   the reads few; it sets no buffer itself, measures the stream with a
- *   seek to its end, and reads no byte past that end.
+ *   stream is for (rduse), which sets its buffer; it sets no buffer
+ *   itself. It measures the stream with a seek to its end, and the stream
+ *   reads no byte past that offset, so a file that grows while it is read
+ *   never shows more than its measured size.
  * - The walk begins with the header, whose verdict decides whether the
- *   file is read further: where the host can (POSIX), its first read takes
- *   the header alone.
- * - Before its turn a file may be named with willread, so that the host
- *   opens it ahead and has the kernel read its first page (the POSIX
- *   look-ahead); its open by fopenrd then takes the handle opened ahead.
- *   The walk's read past the header tells the host that the header
- *   passed, and only then is the rest of the file asked for.
- * - The GIF readers (gifread/) read only through the four stream helpers
- *   of dosio.h (getcu, freadu, freadptr, freadseek), on any stream opened
- *   for reading. They take no lock (the program has one thread). On the
- *   GNU C library freadptr shows the buffered bytes in place and freadseek
- *   steps over bytes without copying them; everywhere else, the Windows
- *   build included, the portable path shows nothing and reads, and the
- *   readers give the same results on both.
+ *   file is read further; its read past the header tells the host that
+ *   the header passed. Before its turn a file may be named with willread,
+ *   so that a host that reads ahead can open it early. Each variant below
+ *   says what its host makes of these.
+ * - The GIF readers read only through the four stream helpers of dosio.h
+ *   (getcu, freadu, freadptr, freadseek), on any stream opened for
+ *   reading, with the same results on every host; dosio.h tells how.
  *
  * The interface, the same on every host:
  * - Paths: '\' and '/' both separate components, a run of separators counts
@@ -69,42 +60,13 @@
  *   reason of its own (an I/O error, no handle left). A name that names
  *   nothing, or that the process may not search or read, is nothing
  *   found.
- * - fnsplit skips the blanks that lead a path, as DOS does, and cuts
- *   nothing; the search does not skip them, so a host name that begins
- *   with a blank is still returned.
+ * - fnsplit skips the blanks that lead a path, as DOS does; the search
+ *   does not, so a host name that begins with a blank is still returned.
  * - "nul", in any case and as the whole path, names the discard device
  *   where a stream is reopened on it (freopen, as -f does with standard
  *   output); it is opened, never created or truncated. A stream opened
  *   for reading on "nul" reads the file of that name, as any name the
  *   directory search returned.
- * - A stream opened for reading is read as the seek to its end measured
- *   it: bytes past that offset are the end of the stream, so a file that
- *   grows while it is read never shows more than its measured size.
- * - A search whose last component holds wildcards lists every ordinary
- *   file of its directory: the host matches no pattern, so that no host's
- *   own matching decides which names the listing sees.
- * - A plain name (no wildcards) that is there as typed is found by its
- *   path alone, with no directory opened or read: the directory is read
- *   case-blind only for a name that is not there as typed.
- * - findlit finds a file named as it stands, '*' and '?' in it being
- *   characters of a name; on Windows, where no name holds them, such a
- *   path names nothing.
- * - A list of names (openlist) is read in binary mode, standard input
- *   included: no byte is translated or taken for the end.
- * - findin lists a directory named as it stands (a '*' or '?' in its path
- *   is a character of a name), and with FA_DIREC its subdirectories too:
- *   entries that are directories themselves, not links to one, whose name
- *   DOS rules can name and does not begin with '.'. A tree walked through
- *   it therefore never loops through a link; the identity of each
- *   directory it opens lets the walk tell one that is its own ancestor.
- * - findsub opens a subdirectory by its name in the directory that listed
- *   it, held with dirtake, never through a link, and only while it is the
- *   directory listed there: a walk that opens each subdirectory with it
- *   never leaves the tree it was given, whatever is renamed, replaced or
- *   linked in it meanwhile. A name no longer that directory gives NODIR.
- * - A terminal is a handle whose ioctl gives 0x83; termwidth tells its
- *   columns, and clockms the time, for a line that a long run keeps
- *   rewriting there.
  * - Standard output, and a stream that freopen or fdopen makes for
  *   writing, is written in full buffers unless it writes to a terminal:
  *   a listing to a file, a pipe or a device that is no terminal, the
@@ -129,14 +91,11 @@
  *   there, the look-ahead closes the files it holds and holds fewer.
  * - The discard device is /dev/null, opened without O_CREAT or O_TRUNC;
  *   where that is not a character device, the open or reopen fails.
- * - A reading stream never blocks on a FIFO or device. It stops its own
- *   reads at the measured end and, from that seek on, keeps its position
- *   itself and reads at it: ftell and the seek back to the start cost no
- *   system call, and a file costs its open, that seek, its reads and its
- *   close. The buffer of fopenrd comes in one allocation with the
- *   stream's own state. A stream for the walk makes its first read of the
- *   header's 13 bytes, so a file that the header's verdict refuses is
- *   read no further.
+ * - A reading stream costs its open, the seek to its end, its reads and
+ *   its close: it keeps its position itself, so ftell and the seek back to
+ *   the start make no system call. A stream for the walk makes its first
+ *   read of the header's HEADBUF bytes, so a file that the header's
+ *   verdict refuses is read no further.
  * - A directory that cannot be opened, or a path whose stat fails, for
  *   any reason but ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG, EACCES or EPERM
  *   (EIO, EMFILE, ENFILE, ENOMEM) is READFAIL. For findin, which walks
@@ -149,51 +108,39 @@
  *   therefore needs only the right to search its directories, not to read
  *   them. A name not there as typed (nor as a dangling link) is looked for
  *   in its directory, which must then be readable.
- * - The buffers of writing streams are the C library's: a terminal is
- *   written line by line, everything else in full buffers.
+ * - Writing streams keep the C library's buffers: a terminal is written
+ *   line by line, everything else in full buffers.
  * - The directory of a search that lists a directory (findfirst with
  *   wildcards, or findin) stays open once the search is done, until the
  *   next such search takes its place or aheadend closes it: one directory
  *   at most, besides a search in progress. A path opened for reading that
  *   is that search's path up to its last component (for findin, the
  *   directory's path as given), byte for byte, and a name (no separator,
- *   no drive) is
- *   opened relative to that directory, as it was when it was searched: a
- *   directory renamed or replaced since still gives its own files. A name
- *   not there as spelled, and every other path, opens by its path.
- *   dirtake takes that directory from the search instead, for its caller
- *   to hold: a path of its prefix and a name, opened with fopenrd or
- *   named to willread with that directory, opens in it by the same rule,
- *   whatever searches came since.
- * - Look-ahead (ahead_posix.cpp, whose constants hold its numbers; the
- *   manual page states them): once a read finds its page missing from the
- *   page cache (while all is cached, one reading stream in PROBEEVERY
- *   makes its first read one that takes only what the cache holds, and a
- *   read that gets fewer bytes than it asked before the end is a miss
- *   too), the files that willread names are opened ahead, non-blocking,
- *   as their own open would open them (openfile), and the kernel is asked
- *   (POSIX_FADV_WILLNEED) for their first page, which holds the header,
- *   unless the cache has it, whatever their use. A file is asked for
- *   whole only once its header has passed the selection: when a stream
- *   for the walk reads past the header, within a bound of bytes for the
- *   walks not yet closed (a file larger than what is left is asked in
- *   part), so a file that its header refuses costs a page of the cache.
- *   Whether a page is cached is asked with a read that does not wait
- *   (preadv2 with RWF_NOWAIT), the host's only such question; a file
- *   walked whose last byte is cached counts as cached. Only regular files
- *   are kept, within a count and the handles the process may still open
- *   less a margin. The open of such a file for reading, by the path its
- *   hint named, takes the handle kept, so a file removed or replaced after
- *   it was opened ahead is read as it was then. After a run of files
- *   found cached, the look-ahead rests again. No thread is made: the
- *   kernel reads ahead.
+ *   no drive) opens relative to that directory, as it was when searched:
+ *   a directory renamed or replaced since still gives its own files. A
+ *   name not there as spelled, and every other path, opens by its path.
+ *   dirtake takes that directory from the search for its caller to hold:
+ *   a path of its prefix and a name, given to fopenrd or willread with
+ *   it, opens in it by the same rule, whatever searches came since.
+ * - Look-ahead (ahead_posix.cpp tells how, and why its numbers; the
+ *   manual page states them): once a read finds its page missing from
+ *   the page cache, the files that willread names are opened ahead,
+ *   non-blocking, as their own open would open them (openfile), and the
+ *   kernel is asked (POSIX_FADV_WILLNEED) for their first page, which
+ *   holds the header. A file is asked for whole only once its header has
+ *   passed the selection, when a stream for the walk reads past the
+ *   header. Only regular files are kept, within a count and the handles
+ *   the process may still open less a margin. The open of such a file for
+ *   reading, by the path its hint named, takes the handle kept, so a file
+ *   removed or replaced after it was opened ahead is read as it was then.
+ *   No thread is made: the kernel reads ahead.
  * - clockms is CLOCK_MONOTONIC, which the C library reads in the vDSO
- *   without a system call; termwidth is the terminal's TIOCGWINSZ,
- *   asked each time, so that a window resized meanwhile is seen.
+ *   without a system call; termwidth is the terminal's TIOCGWINSZ.
  * The Windows variant:
  * - SEPARATOR is '\'.
  * - Drives are the real drives, and names are case-blind because the file
- *   system is.
+ *   system is. No name holds '*' or '?', so a path that findlit is given
+ *   with them names nothing.
  * - Ordinary files are entries without the directory, hidden or system
  *   attribute, whose name the system opens as that entry: not a device
  *   name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case and
@@ -230,14 +177,14 @@
  * - No look-ahead: willread takes no hint, aheadend has nothing to close;
  *   a search's directory closes with its search.
  * - clockms is GetTickCount64, read from memory the system keeps up;
- *   termwidth is the width of the console's window, asked each time.
- * - The terminal is the console, a handle whose ioctl gives 0x83. The C
- *   runtime buffers no stream on a character device, so standard output
- *   as the program starts, and each writing stream of freopen and fdopen
- *   that is not on the console, is given a buffer of 4096 bytes, the size
- *   the runtime gives a stream on a file; without it, output to NUL or to
- *   another device is written a character at a time. The console keeps
- *   the runtime's own rule, and shows each character as it is written.
+ *   termwidth is the width of the console's window.
+ * - The terminal is the console. The C runtime buffers no stream on a
+ *   character device, so standard output as the program starts, and each
+ *   writing stream of freopen and fdopen that is not on the console, is
+ *   given a buffer of 4096 bytes, the size the runtime gives a stream on a
+ *   file; without it, output to NUL or to another device is written a
+ *   character at a time. The console keeps the runtime's own rule, and
+ *   shows each character as it is written.
  */
 #ifndef DOS_H
 #define DOS_H
@@ -272,9 +219,7 @@ struct dirid {
 
 /* Find record of one directory search. The search in progress belongs to
  * the record: findfirst on a record ends its earlier search, and the
- * destructor ends the last one, so a search is never ended twice. (On the
- * POSIX host an ended search's directory stays open for the files it
- * named, until the next search or aheadend.) */
+ * destructor ends the last one, so a search is never ended twice. */
 struct ffblk {
 	char ff_name[256]; /* name of the entry found, as the directory
 	                      holds it */
@@ -305,9 +250,8 @@ struct dfree {
 	uint16_t df_sclus; /* sectors per cluster; 0xFFFF: invalid drive */
 };
 
-/* Result of findfirst and findnext when the directory could not be read:
- * it was opened, but reading its entries failed (an I/O error), so what
- * it holds is not known. */
+/* Result of a search when what the directory holds is not known (the
+ * notes say when). */
 constexpr int READFAIL = -2;
 
 /* Result of findin when its path names no directory: none is there,
@@ -321,34 +265,36 @@ constexpr int FA_DIREC = 0x10;
 
 /* Starts a search for path, whose last component may hold '*' and '?'.
  * attrib 0 asks for ordinary files. A last component without wildcards
- * matches the one entry equal to it ignoring case, and findnext then
- * finds no other. A last component with wildcards lists every ordinary
- * file of the directory, whatever the pattern: the host matches no
- * pattern, and its caller ("*.*" is what the expansion asks) keeps the
- * names its own rules take. Wildcards in a directory component, an empty
- * last component and an invalid drive find nothing. Entries come in the
- * directory's own order. Returns 0 with ff_name filled, -1 when nothing
- * is found (also when the directory does not exist or may not be read),
- * or READFAIL (also when the system could not open the directory or look
- * up the path: an I/O error, no handle left). */
+ * matches the one entry equal to it ignoring case, found by its path
+ * alone, with no directory opened or read, when it is there as typed;
+ * findnext then finds no other. A last component with wildcards lists
+ * every ordinary file of the directory, whatever the pattern: the host
+ * matches no pattern, so that no host's own matching decides which names
+ * the listing sees, and its caller ("*.*" is what the expansion asks)
+ * keeps the names its own rules take. Wildcards in a directory component,
+ * an empty last component and an invalid drive find nothing. Entries come
+ * in the directory's own order. Returns 0 with ff_name filled, -1 when
+ * nothing is found, or READFAIL. */
 int findfirst(const char *path, ffblk *ff, int attrib);
 
 /* Starts a search for the one ordinary file that path names as it
  * stands: '*' and '?' anywhere in it are characters of a name, as in a
  * list of names that another program made. Otherwise as findfirst with
- * attrib 0 for a last component without wildcards: the entry equal to it
- * ignoring case, found by its path alone when it is there as typed. */
+ * attrib 0 for a last component without wildcards. */
 int findlit(const char *path, ffblk *ff);
 
 /* Starts a search of every entry of the directory at dir, a DOS path
- * taken as it stands: no wildcards are read in it, an empty path is the
- * current directory and a drive alone ("C:") that drive's working
- * directory; case is resolved as for findfirst. attrib 0 asks for the
- * ordinary files of findfirst, FA_DIREC for its subdirectories as well,
- * which come with FA_DIREC in ff_attrib. Entries come in the directory's
- * own order. Where id is not null it receives the directory's identity.
- * Returns 0 with ff_name filled, -1 when the directory holds no such
- * entry, READFAIL, or NODIR. */
+ * taken as it stands: a '*' or '?' in it is a character of a name, an
+ * empty path is the current directory and a drive alone ("C:") that
+ * drive's working directory; case is resolved as for findfirst. attrib 0
+ * asks for the ordinary files of findfirst, FA_DIREC for its
+ * subdirectories as well, which come with FA_DIREC in ff_attrib: entries
+ * that are directories themselves, not links to one, whose name DOS rules
+ * can name and does not begin with '.', so that a tree walked through it
+ * never loops through a link. Entries come in the directory's own order.
+ * Where id is not null it receives the directory's identity, by which a
+ * walk tells a directory that is its own ancestor. Returns 0 with ff_name
+ * filled, -1 when the directory holds no such entry, READFAIL, or NODIR. */
 int findin(const char *dir, ffblk *ff, int attrib, dirid *id);
 
 /* Next entry of the search of ff: 0 with ff_name filled, -1 at the end,
@@ -362,21 +308,22 @@ using dirh = ffhost;
 
 /* Ends the search of ff and gives its directory to the caller, who frees
  * it with dirclose: null where ff has no search, and on a host that holds
- * no directory open (Windows). dirhold gives one more hold on d (null
- * for null), each freed with dirclose; the directory closes with the
- * last. */
+ * no directory open. dirhold gives one more hold on d (null for null),
+ * each freed with dirclose; the directory closes with the last. */
 dirh *dirtake(ffblk *ff);
 dirh *dirhold(dirh *d);
 void dirclose(dirh *d);
 
-/* The search of findin on the subdirectory name of the directory parent,
- * which the paths of its names begin with prefix: opened in parent,
- * never through a link, and only while it is the directory whose
- * identity parent's search gave it (was, its ff_id; all zero: any
- * directory). A name that is gone, a link or another directory since
- * gives NODIR. Where parent is null (a host that holds none), the
- * directory is opened by prefix, with the same rule. The results of
- * findin. */
+/* The search of findin on the subdirectory name of the directory parent
+ * (held with dirtake), which the paths of its names begin with prefix:
+ * opened in parent, never through a link, and only while it is the
+ * directory whose identity parent's search gave it (was, its ff_id; all
+ * zero: any directory), so that a walk that opens each subdirectory with
+ * it never leaves the tree it was given, whatever is renamed, replaced or
+ * linked in it meanwhile. A name that is gone, a link or another
+ * directory since gives NODIR. Where parent is null (a host that holds
+ * none), the directory is opened by prefix, with the same rule. The
+ * results of findin. */
 int findsub(const dirh *parent, const char *name, const dirid *was,
             const char *prefix, ffblk *ff, int attrib, dirid *id);
 
@@ -393,8 +340,7 @@ enum rduse {
 	RDHEAD, /* the signature and screen descriptor only: a buffer of
 	           HEADBUF bytes, so that no read goes past them */
 	RDWALK  /* the whole file, forward: a buffer of WALKBUF bytes, so
-	           that its reads are few; on POSIX the first read takes
-	           the header's HEADBUF bytes alone */
+	           that its reads are few */
 };
 constexpr size_t HEADBUF = 13;
 constexpr size_t WALKBUF = 262144;
@@ -402,23 +348,21 @@ constexpr size_t WALKBUF = 262144;
 /* Opens the file at a DOS path for reading, with the stream's buffer
  * already set for use; the buffer is the stream's own and goes with its
  * fclose. The stream never blocks on a FIFO or device: its open and its
- * reads return at once; a seek to its end sets where its reads stop.
- * A path made of the prefix of the search that read in and a name it
- * gave opens in in; without in, in the directory the latest search left
- * open. Null on failure, with errno telling why: ENOENT when nothing of
- * that name is there any more (the file, or a directory on its path, went
- * away; on Windows the C runtime's ENOENT), so that the caller can tell
- * a file that went during the run from one it could not open (no
- * permission, an I/O error, no handle or memory left: another errno). */
+ * reads return at once. in is a directory held with dirtake (the POSIX
+ * variant says which paths open in it). Null on failure, with errno
+ * telling why: ENOENT when nothing of that name is there any more (the
+ * file, or a directory on its path, went away; on Windows the C runtime's
+ * ENOENT), so that the caller can tell a file that went during the run
+ * from one it could not open (no permission, an I/O error, no handle or
+ * memory left: another errno). */
 FILE *fopenrd(const char *path, rduse use, const dirh *in = nullptr);
 
 /* Hint: the file at path will be opened for reading with fopenrd for use
  * and in, and read from its start, after the files of the hints before
- * it. 1 when
- * the hint was taken (the file may now be open ahead, or could not be and
- * will be opened at its turn); 0 when no hint is taken now, so the caller
- * names the same file again later. Who hints a list ends it with
- * aheadend. */
+ * it. 1 when the hint was taken (the file may now be open ahead, or could
+ * not be and will be opened at its turn); 0 when no hint is taken now, so
+ * the caller names the same file again later. Who hints a list ends it
+ * with aheadend. */
 int willread(const char *path, rduse use, const dirh *in = nullptr);
 
 /* Ends a list: closes every file still open ahead, and the directory that
@@ -426,8 +370,9 @@ int willread(const char *path, rduse use, const dirh *in = nullptr);
 void aheadend();
 
 /* Opens a list of names for reading: "-" is standard input, anything
- * else the file at a DOS path, found as fopenrd finds it. The stream is
- * read byte for byte as the file holds them (binary), and may block, as
+ * else the file at a DOS path, found as fopenrd finds it. The stream,
+ * standard input included, is read byte for byte as the file holds them
+ * (binary: no byte is translated or taken for the end), and may block, as
  * a pipe does until its writer writes. Null on failure. closelist closes
  * it, leaving standard input open. */
 FILE *openlist(const char *path);
@@ -469,8 +414,10 @@ int64_t ftell(FILE *fp);
  * (see the variants), so that a long run may look at it often. */
 int64_t clockms();
 
-/* The columns of the terminal on the handle (ioctl's 0x83): its width,
- * or 0 when the handle is no terminal or the terminal does not tell. */
+/* The columns of the terminal on the handle (ioctl's 0x83), for a line
+ * that a long run keeps rewriting there: its width, asked each time so
+ * that a window resized meanwhile is seen, or 0 when the handle is no
+ * terminal or the terminal does not tell. */
 int termwidth(int handle);
 
 } // namespace dos

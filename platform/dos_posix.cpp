@@ -649,10 +649,9 @@ reopennul(const char *mode, FILE *fp)
 /* A reading stream runs on its descriptor through these, so that the only
  * system calls are the ones the caller asks for: no status queries behind
  * its back. The cookie keeps the stream's position and the end that the
- * last seek to the end found. Reads stop at that end, so a file that grows
- * while it is read is read as it was measured; and once that seek has
- * shown the file seekable, the stream reads at its position, so that
- * asking for the position or going back to the start costs no call. */
+ * last seek to the end found, where reads stop; once that seek has shown
+ * the file seekable, the stream reads at its position, so that asking for
+ * the position or going back to the start costs no call. */
 struct rdcookie {
 	int fd;
 	int bypos;     /* reads at pos, seeks kept here: the end was found */
@@ -677,8 +676,7 @@ ckread(void *cookie, char *buf, size_t n)
 		return 0;
 	if ((uint64_t)(ck->end - ck->pos) < n)
 		n = (size_t)(ck->end - ck->pos);
-	/* A walk begins with the header, whose verdict decides whether the
-	 * file is read further: its first read takes the header alone. */
+	/* A walk's first read takes the header alone (dos.h). */
 	if (ck->head > 0) {
 		if (n > ck->head)
 			n = ck->head;
@@ -756,11 +754,9 @@ ckclose(void *cookie)
 	return r;
 }
 
-/* Opens a file for reading without ever waiting on a FIFO or a device:
- * with O_NONBLOCK the open and every read return at once. The stream's
- * buffer of bufsize bytes comes in the same allocation as the cookie, so
- * it costs no allocation of its own and goes with the cookie when the
- * stream is closed. */
+/* A reading stream on fd. Its buffer of bufsize bytes comes in the same
+ * allocation as the cookie, so it costs no allocation of its own and goes
+ * with the cookie when the stream is closed. */
 static FILE *
 rdstream(int fd, size_t bufsize)
 {
@@ -795,8 +791,7 @@ rdstream(int fd, size_t bufsize)
 }
 
 /* Opens the file at a DOS path for reading: the handle opened ahead, else
- * as openfile finds it. "nul" is a file like any other: a name the
- * listing took from a directory opens as that file. */
+ * as openfile finds it ("nul" too, a file like any other here). */
 static FILE *
 openpath(const char *path, size_t bufsize, const dirh *in)
 {
