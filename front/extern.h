@@ -228,8 +228,9 @@ enum Said {
 	SAID_FILE,      /* a listed file's summary (hd); opens its record */
 	SAID_BLOCK,     /* a block of the walk (bl) */
 	SAID_END,       /* the walk's end (end) */
-	SAID_DAMAGE,    /* under -t, the verdict: dmg, null for a whole file */
-	SAID_CLOSE,     /* the file's report ends; flag: its read failed */
+	SAID_CLOSE,     /* the file's report ends, under -t with its verdict
+	                   (dmg, null for a whole file); flag: its read
+	                   failed */
 	SAID_MSG,       /* a message (words) about the file at path */
 	SAID_NOCURDIR,  /* the current directory could not be read */
 	SAID_BADTARGET, /* the target at path names nothing that can be

@@ -374,11 +374,9 @@ text(const Fact *f)
 	case SAID_END:
 		endline(f->path, f->end);
 		break;
-	case SAID_DAMAGE:
+	case SAID_CLOSE:
 		if (f->dmg != nullptr)
 			damageline(f->path, f->dmg);
-		break;
-	case SAID_CLOSE:
 		break;
 	case SAID_MSG:
 		msgline(f->path, f->words);
@@ -446,10 +444,9 @@ record(const Fact *f)
 	case SAID_END:
 		endrecord(f->end);
 		break;
-	case SAID_DAMAGE:
-		jsondamage(f->dmg);
-		break;
 	case SAID_CLOSE:
+		if (flags & TESTFLAG)
+			jsondamage(f->dmg);
 		jsonclose();
 		if (f->flag)
 			jsonmsg("path", f->path, "ERROR READING FILE");

@@ -144,30 +144,14 @@ header(FILE *fp, const char *path, int named, int64_t size, GifSdesc *sd)
 	return selected(sd) ? r : 0;
 }
 
-/* The walk, under -t with the check, and the verdict: the damage line or
- * member, and under -f the path of a damaged file behind it. */
+/* The walk, under -t with the check into ck. */
 static void
-walkfile(FILE *fp, const char *path, const GifSdesc *sd, int64_t size, int v89)
+walkfile(FILE *fp, const char *path, const GifSdesc *sd, int64_t size, int v89,
+         Check *ck)
 {
-	int16_t colors = (int16_t)(1 << sd->pixbits);
-	Check ck = {};
-	Damage d;
-	char num[48];
-	Fact f = {};
-	int bad;
-
-	if (walk(fp, path, sd, colors, size, v89,
-	         (flags & TESTFLAG) ? &ck : nullptr))
+	if (walk(fp, path, sd, (int16_t)(1 << sd->pixbits), size, v89,
+	         (flags & TESTFLAG) ? ck : nullptr))
 		unread();
-	if (!(flags & TESTFLAG))
-		return;
-	bad = damagefacts(&ck, &d, num, sizeof num);
-	f.said = SAID_DAMAGE;
-	f.path = path;
-	f.dmg = bad ? &d : nullptr;
-	tell(&f);
-	if (bad)
-		damagedfile(path);
 }
 
 /* Everything gols does with an open file; gols closes it afterwards. */
@@ -176,7 +160,11 @@ listfile(FILE *fp, const char *path, int named)
 {
 	GifSdesc sd;
 	Header hd;
+	Check ck = {};
+	Damage d;
+	char num[48];
 	Fact f = {};
+	int bad;
 
 	if (dos::fseek(fp, 0, SEEK_END) != 0 ||
 	    (hd.size = dos::ftell(fp)) < 0 ||
@@ -194,9 +182,15 @@ listfile(FILE *fp, const char *path, int named)
 	f.hd = &hd;
 	tell(&f);
 	if (flags & (LONGFLAG | TESTFLAG))
-		walkfile(fp, path, &sd, hd.size, hd.kind == GIF_SDESC89);
-	/* The read error that ended the walk, behind the record. */
+		walkfile(fp, path, &sd, hd.size, hd.kind == GIF_SDESC89, &ck);
+	/* The verdict of -t closes the report, and the read error that
+	 * ended the walk comes behind it; under -f the path of a damaged
+	 * file comes last. */
+	bad = (flags & TESTFLAG) && damagefacts(&ck, &d, num, sizeof num);
 	f.said = SAID_CLOSE;
 	f.flag = ferror(fp) != 0;
+	f.dmg = bad ? &d : nullptr;
 	tell(&f);
+	if (bad)
+		damagedfile(path);
 }

@@ -42,16 +42,16 @@ use()
 	return (flags & (LONGFLAG | TESTFLAG)) ? dos::RDWALK : dos::RDHEAD;
 }
 
-/* A file of a list, opened in the directory in it was read in (null:
- * the one the latest search left open). */
+/* A file of a list, opened for use in the directory in it was read in
+ * (null: the one the latest search left open). */
 static void
-golsin(const char *path, const dos::dirh *in)
+golsin(const char *path, dos::rduse use, const dos::dirh *in)
 {
 	FILE *fp;
 
 	reported++;
 	progfile(path);
-	fp = dos::fopenrd(path, use(), in);
+	fp = dos::fopenrd(path, use, in);
 	if (fp == nullptr) {
 		/* errno tells why (see dos.h): a file that is no longer there
 		 * leaves the status as it was. */
@@ -69,18 +69,19 @@ golsin(const char *path, const dos::dirh *in)
 void
 gols(const char *path)
 {
-	golsin(path, nullptr);
+	golsin(path, use(), nullptr);
 }
 
-/* Lists the files of step 0 of the queue, each opened in the directory
- * the step was read in, even once the next ones are read ahead. */
+/* Lists the files of step 0 of the queue, each opened as the queue named
+ * it ahead: for its use, in the directory the step was read in, even once
+ * the next ones are read ahead. */
 static void
 liststep(queue *q, const qstep *s)
 {
 	const char *path;
 
 	while ((path = queuefile(q)) != nullptr) {
-		golsin(path, s->in);
+		golsin(path, q->use, s->in);
 		if (flags & LONGFLAG)
 			separator();
 	}
@@ -315,8 +316,6 @@ queuetarget(const char *target, int lit)
 		listin(target, lit);
 		return;
 	}
-	if (targets.n == 0)
-		queueopen(&targets, use(), nullptr);
 	if (targets.n == QUEUESTEPS)
 		listhead();
 	if ((s.name = (char *)malloc(n + 1)) == nullptr) {
@@ -333,6 +332,8 @@ queuetarget(const char *target, int lit)
 		s.tag |= TAG_LIT;
 	if (rf)
 		s.tag |= TAG_RF;
+	if (targets.n == 0)
+		queueopen(&targets, use(), nullptr);
 	queueput(&targets, &s);
 	/* The next target is expanded only once every file before it is
 	 * named ahead. */
