@@ -24,8 +24,7 @@ constexpr int MAXCOLS = 400;      /* the widest line written */
 static int on = -1;       /* whether the line may show; -1 until decided */
 static int errtty;        /* standard error is a terminal and holds no -f
                              list */
-static int listtty;       /* the listing, or the -f list, goes to a
-                             terminal */
+static int listtty;       /* so does the listing, or the -f list */
 static int ticks;         /* left before the next look at the clock */
 static int64_t due;       /* when the line is written next */
 static long seen;         /* files seen */
@@ -40,8 +39,10 @@ progstart()
 {
 	if (on >= 0)
 		return;
+	/* Where standard error is no terminal, nothing shows: the listing's
+	 * handle is not asked. */
 	errtty = listhandle != 2 && isdisplay(2);
-	listtty = isdisplay((int16_t)listhandle);
+	listtty = errtty && isdisplay((int16_t)listhandle);
 	on = errtty && !listtty;
 	due = on ? dos::clockms() + FIRSTMS : 0;
 	ticks = TICKS;

@@ -144,16 +144,6 @@ header(FILE *fp, const char *path, int named, int64_t size, GifSdesc *sd)
 	return selected(sd) ? r : 0;
 }
 
-/* The walk, under -t with the check into ck. */
-static void
-walkfile(FILE *fp, const char *path, const GifSdesc *sd, int64_t size, int v89,
-         Check *ck)
-{
-	if (walk(fp, path, sd, (int16_t)(1 << sd->pixbits), size, v89,
-	         (flags & TESTFLAG) ? ck : nullptr))
-		unread();
-}
-
 /* Everything gols does with an open file; gols closes it afterwards. */
 void
 listfile(FILE *fp, const char *path, int named)
@@ -181,8 +171,11 @@ listfile(FILE *fp, const char *path, int named)
 	f.path = path;
 	f.hd = &hd;
 	tell(&f);
-	if (flags & (LONGFLAG | TESTFLAG))
-		walkfile(fp, path, &sd, hd.size, hd.kind == GIF_SDESC89, &ck);
+	/* The walk, under -t with the check. */
+	if ((flags & (LONGFLAG | TESTFLAG)) &&
+	    walk(fp, path, &sd, hd.colors, hd.size, hd.kind == GIF_SDESC89,
+	         (flags & TESTFLAG) ? &ck : nullptr))
+		unread();
 	/* The verdict of -t closes the report, and the read error that
 	 * ended the walk comes behind it; under -f the path of a damaged
 	 * file comes last. */

@@ -50,10 +50,6 @@ fnsplit(const char *path, char *drive, char *dir, char *name, char *ext)
 	return bits;
 }
 
-ffblk::ffblk() : ff_name{}, ff_attrib(0), ff_host(nullptr), ff_id{0, 0}
-{
-}
-
 ffblk::~ffblk()
 {
 	ffclose(this);

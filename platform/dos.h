@@ -221,15 +221,16 @@ struct dirid {
  * the record: findfirst on a record ends its earlier search, and the
  * destructor ends the last one, so a search is never ended twice. */
 struct ffblk {
-	char ff_name[256]; /* name of the entry found, as the directory
-	                      holds it */
-	int ff_attrib;     /* FA_DIREC for a directory, else 0 */
-	ffhost *ff_host;   /* search in progress, owned; null when none */
-	dirid ff_id;       /* a directory's identity, links not followed;
-	                      all zero for a file or where the host gives
-	                      none */
+	char ff_name[256] = {};    /* name of the entry found, as the
+	                              directory holds it */
+	int ff_attrib = 0;         /* FA_DIREC for a directory, else 0 */
+	ffhost *ff_host = nullptr; /* search in progress, owned; null when
+	                            none */
+	dirid ff_id = {};          /* a directory's identity, links not
+	                              followed; all zero for a file or where
+	                              the host gives none */
 
-	ffblk();
+	ffblk() = default;
 	~ffblk();
 	ffblk(const ffblk &) = delete;
 	ffblk &operator=(const ffblk &) = delete;
