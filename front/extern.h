@@ -13,10 +13,6 @@
 #include "front.h"
 #include "gifread.h"
 
-/* The header: the signature and the screen descriptor. The one size of
- * it, for the reader of the header, the tallies and the stream's buffer. */
-constexpr int HEADSIZE = 13;
-
 /* Begins each line of the analysis, and the separator. */
 constexpr char indent[] = "        ";
 
@@ -63,7 +59,7 @@ void progfile(const char *path);
  * bytes it gave are counted. */
 void progdone(FILE *fp);
 
-/* The headers that the listing without -l and -t read, HEADSIZE bytes
+/* The headers that the listing without -l and -t read, GIF_HEADSIZE bytes
  * each: its bytes read, counted without asking each stream. */
 extern long headsread;
 

@@ -132,7 +132,7 @@ draw(FILE *fp)
 		width = 80;
 	room = (width > MAXCOLS ? MAXCOLS : width) - 1;
 	if (!(flags & (LONGFLAG | TESTFLAG)))
-		b = (int64_t)headsread * HEADSIZE;
+		b = (int64_t)headsread * GIF_HEADSIZE;
 	else if (fp != nullptr && (b = dos::ftell(fp)) >= 0)
 		b += bytes;
 	else

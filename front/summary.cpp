@@ -118,7 +118,7 @@ header(FILE *fp, const char *path, int named, int64_t size, GifSdesc *sd)
 	 * GIF89a is recognised either way: without -9 such a file is no
 	 * GIF, but counts for the hint when the selection would take it. */
 	r = GIFERR_EOF;
-	if (size >= HEADSIZE) {
+	if (size >= GIF_HEADSIZE) {
 		headsread++;
 		r = GifReadSdesc(fp, sd);
 	}

@@ -30,10 +30,10 @@ separator()
 	tell(&f);
 }
 
-/* The header needs its 13 bytes and nothing more, so that a file is never
+/* The header needs its bytes and nothing more, so that a file is never
  * read past them without -l or -t; the walk reads the whole file. The host
- * layer sizes the stream's buffer for either. */
-static_assert(dos::HEADBUF == (size_t)HEADSIZE);
+ * layer, which knows no GIF, sizes the stream's buffer for either. */
+static_assert(dos::HEADBUF == (size_t)GIF_HEADSIZE);
 
 /* What a file is opened for: the walk under -l and -t, else the header. */
 static dos::rduse

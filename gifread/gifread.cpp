@@ -41,7 +41,7 @@ issig(const unsigned char *b, const unsigned char *sig)
 int
 GifReadSdesc(FILE *fp, GifSdesc *sd)
 {
-	unsigned char b[13];
+	unsigned char b[GIF_HEADSIZE];
 	int r;
 
 	if (freadu(b, 1, sizeof b, fp) != sizeof b)

@@ -33,6 +33,9 @@ constexpr int GIFERR_RESBIT = -3;  /* reserved bit 3 of the packed byte set;
 constexpr int GIFERR_RESBYTE = -4; /* reserved byte 12 not zero; record
                                       filled */
 
+/* The bytes of the header: the signature and the screen descriptor. */
+constexpr int GIF_HEADSIZE = 13;
+
 /* Logical screen descriptor. */
 struct GifSdesc {
 	uint16_t width;   /* screen width, pixels */
@@ -121,7 +124,7 @@ struct GifExt {
 	                        caller's buffer, at most its cap */
 };
 
-/* Reads the 13-byte signature and screen descriptor. GIF_SDESC,
+/* Reads the signature and screen descriptor, GIF_HEADSIZE bytes. GIF_SDESC,
  * GIFERR_RESBIT or GIFERR_RESBYTE with the record filled; GIFERR_EOF or
  * GIFERR_SIG with the record untouched. A "GIF89a" signature gives
  * GIF_SDESC89 with the record filled: there bit 3 of the packed byte is the
