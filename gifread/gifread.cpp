@@ -194,14 +194,16 @@ gatherchain(FILE *fp, GifBlock *bk, uint8_t *buf, GifLzw *lz)
 	GifSinBlk sb;
 	int64_t blocks = 0, bytes = 0;
 	size_t n = 0;
-	int r = GIFERR_EOF;
+	int r = GIFERR_EOF, open;
 
 	for (;;) {
 		if (n > GATHER - 255) {
 			GifFeedLzw(lz, buf, n);
 			n = 0;
 		}
-		if (GifReadSinBlk(fp, &sb, buf + n) != 0)
+		/* Once the decoder has decided, the rest is only measured. */
+		open = lz->result == GIFLZW_OPEN;
+		if (GifReadSinBlk(fp, &sb, open ? buf + n : nullptr) != 0)
 			break;
 		if (sb.data == nullptr) {
 			n += (size_t)sb.have;
@@ -213,9 +215,10 @@ gatherchain(FILE *fp, GifBlock *bk, uint8_t *buf, GifLzw *lz)
 			r = GIF_BLOCK;
 			break;
 		}
-		if (sb.data != buf + n)
+		if (open && sb.data != buf + n)
 			memcpy(buf + n, sb.data, (size_t)sb.len);
-		n += (size_t)sb.len;
+		if (open)
+			n += (size_t)sb.len;
 		blocks++;
 		bytes += sb.len;
 	}
