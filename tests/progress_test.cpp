@@ -5,7 +5,7 @@
  * library's wait before a file's open: nothing in the program is told. */
 #include "e2e.h"
 
-#include <regex>
+#include <cctype>
 
 namespace
 {
@@ -61,6 +61,58 @@ trimmed(const std::string &l)
 	size_t n = l.find_last_not_of(' ');
 
 	return n == std::string::npos ? "" : l.substr(0, n + 1);
+}
+
+/* The fields of a status line: "N FILES SEEN, R READ: P", with
+ * ", D DAMAGED" before the colon under -t (damaged -1 without). */
+struct Status {
+	long seen = -1;
+	std::string read; /* as "13 BYTES" or "1.4 KiB" */
+	long damaged = -1;
+	std::string path;
+};
+
+/* Whether s is all digits, and not empty; with dot, a decimal point may
+ * stand in it. */
+bool
+digits(const std::string &s, bool dot = false)
+{
+	if (s.empty())
+		return false;
+	for (char c : s)
+		if (!isdigit((unsigned char)c) && !(dot && c == '.'))
+			return false;
+	return true;
+}
+
+/* Reads a status line into st: whether it is one. */
+bool
+statusof(const std::string &l, Status *st)
+{
+	size_t a = l.find(' '), b = l.find(", "), c = l.find(" READ");
+	if (a == std::string::npos || b == std::string::npos ||
+	    c == std::string::npos || !digits(l.substr(0, a)))
+		return false;
+	st->seen = std::stol(l.substr(0, a));
+	if (l.substr(a, b - a) !=
+	    (st->seen == 1 ? " FILE SEEN" : " FILES SEEN"))
+		return false;
+	st->read = l.substr(b + 2, c - b - 2);
+	size_t sp = st->read.find(' ');
+	if (sp == std::string::npos || !digits(st->read.substr(0, sp), true))
+		return false;
+	std::string rest = l.substr(c + 5);
+	if (rest.compare(0, 2, ", ") == 0) {
+		size_t d = rest.find(" DAMAGED: ");
+		if (d == std::string::npos || !digits(rest.substr(2, d - 2)))
+			return false;
+		st->damaged = std::stol(rest.substr(2, d - 2));
+		rest = rest.substr(d + 8);
+	}
+	if (rest.compare(0, 2, ": ") != 0)
+		return false;
+	st->path = rest.substr(2);
+	return true;
 }
 
 class Progress : public Tavro
@@ -138,20 +190,19 @@ TEST_F(Progress, StatusLineOfALongRun)
 	Shown s = parse(r.tty);
 	EXPECT_EQ(s.end, "40 FILES LISTED, 0 UNREADABLE\r\n");
 	expect_lines(s, 80);
-	const std::regex line(
-	    "([0-9]+) FILES? SEEN, ([0-9]+) BYTES READ: (.*)");
 	long before = 0;
 	for (const std::string &l : s.lines) {
-		std::smatch m;
-		std::string text = trimmed(l);
-		ASSERT_TRUE(std::regex_match(text, m, line)) << l;
-		long seen = std::stol(m[1]);
-		EXPECT_GT(seen, before) << l;
-		before = seen;
-		ASSERT_LE(seen, n);
+		Status st;
+		ASSERT_TRUE(statusof(trimmed(l), &st)) << l;
+		EXPECT_EQ(st.damaged, -1) << l;
+		EXPECT_GT(st.seen, before) << l;
+		before = st.seen;
+		ASSERT_LE(st.seen, n);
 		/* The header of each file done, 13 bytes, is what was read. */
-		EXPECT_EQ(std::stol(m[2]), 13 * (seen - 1)) << l;
-		EXPECT_EQ(m[3], paths[(size_t)seen - 1]) << l;
+		EXPECT_EQ(st.read,
+		          std::to_string(13 * (st.seen - 1)) + " BYTES")
+		    << l;
+		EXPECT_EQ(st.path, paths[(size_t)st.seen - 1]) << l;
 	}
 
 	/* Standard error not a terminal, or the listing on the terminal. */
@@ -206,16 +257,15 @@ TEST_F(Progress, CheckTellsDamage)
 		Shown s = parse(r.tty);
 		EXPECT_EQ(s.end, end);
 		expect_lines(s, 80);
-		const std::regex line("([0-9]+) FILES? SEEN, [0-9.]+ "
-		                      "(BYTES|KiB) READ, ([0-9]+) DAMAGED: .*");
 		long before = 0;
 		for (const std::string &l : s.lines) {
-			std::smatch m;
-			std::string text = trimmed(l);
-			ASSERT_TRUE(std::regex_match(text, m, line)) << l;
-			EXPECT_GE(std::stol(m[3]), before) << l;
-			EXPECT_LE(std::stol(m[3]), 3) << l;
-			before = std::stol(m[3]);
+			Status st;
+			ASSERT_TRUE(statusof(trimmed(l), &st)) << l;
+			std::string unit = st.read.substr(st.read.find(' '));
+			EXPECT_TRUE(unit == " BYTES" || unit == " KiB") << l;
+			EXPECT_GE(st.damaged, before) << l;
+			EXPECT_LE(st.damaged, 3) << l;
+			before = st.damaged;
 		}
 		if (a[1] == "-f") {
 			std::istringstream in(r.out);
@@ -252,10 +302,21 @@ TEST_F(Progress, PathShownAndCut)
 	expect_lines(s, 60);
 	EXPECT_EQ(r.tty.find('\x1b'), std::string::npos);
 	EXPECT_EQ(r.tty.find('\x07'), std::string::npos);
-	const std::regex line("[0-9]+ FILES SEEN, [0-9]+ BYTES READ: "
-	                      "\\.\\.\\.x+\\^\\[\\]0;T\\^G/F[0-9][0-9]\\.GIF");
+	/* "...", the end of the run of x, the escape in caret notation and
+	 * the name. */
+	const std::string tail = "^[]0;T^G/F";
 	for (const std::string &l : s.lines) {
-		EXPECT_TRUE(std::regex_match(trimmed(l), line)) << l;
+		Status st;
+		ASSERT_TRUE(statusof(trimmed(l), &st)) << l;
+		EXPECT_EQ(st.read.substr(st.read.find(' ')), " BYTES") << l;
+		const std::string &p = st.path;
+		size_t x = p.find_first_not_of('x', 3);
+		ASSERT_NE(x, std::string::npos) << l;
+		EXPECT_EQ(p.substr(0, 3), "...") << l;
+		EXPECT_GT(x, 3u) << l;
+		EXPECT_EQ(p.substr(x, tail.size()), tail) << l;
+		EXPECT_TRUE(digits(p.substr(x + tail.size(), 2))) << l;
+		EXPECT_EQ(p.substr(x + tail.size() + 2), ".GIF") << l;
 		/* Cut to the width, and no shorter than it needs. */
 		EXPECT_GE(trimmed(l).size(), 58u) << l;
 	}
