@@ -37,15 +37,6 @@ fault(Check *ck, Fault what)
 	}
 }
 
-/* The pixels an image's data must yield. A width or height of 0 counts
- * as 1, as the decoders that users rely on take it. */
-static int64_t
-pixels(const GifIdesc *id)
-{
-	return (int64_t)(id->width ? id->width : 1) *
-	       (id->height ? id->height : 1);
-}
-
 /* The fault that a verdict on an image's data finds. Data that gave every
  * pixel has none; nor has a chain cut short before the decoder decided,
  * which the walk notes as its own fault, or as a read error. */
@@ -68,25 +59,6 @@ datafault(GifLzwResult r)
 		return FAULT_CODESIZE;
 	}
 	return FAULT_NONE;
-}
-
-/* Reads an image's code size byte and chain as GifReadBlock does, and
- * under -t (ck not null), up to the file's first fault, decodes its data
- * in the same pass and notes the fault that the verdict finds. The result
- * of GifReadBlock. */
-static int
-imagedata(FILE *fp, const GifIdesc *id, GifBlock *bk, Check *ck)
-{
-	GifVerdict *v = nullptr;
-	int r;
-
-	/* Past the first fault the verdict stays the faulty image's. */
-	if (ck != nullptr && ck->fault == FAULT_NONE)
-		v = &ck->data;
-	r = GifReadBlock(fp, bk, v, pixels(id));
-	if (v != nullptr)
-		fault(ck, datafault(v->result));
-	return r;
 }
 
 /* The walk's end, told. */
@@ -137,9 +109,15 @@ image(FILE *fp, const char *path, int16_t colors, Check *ck, Tally *t)
 {
 	GifIdesc id;
 	GifBlock bk;
+	GifVerdict *v = nullptr;
 	uint8_t *map;
 	int16_t icolors = colors;
+	int r;
 
+	/* Under -t the data is decoded up to the file's first fault: past
+	 * it the verdict stays the faulty image's. */
+	if (ck != nullptr && ck->fault == FAULT_NONE)
+		v = &ck->data;
 	if (ck != nullptr)
 		ck->images++;
 	if (GifReadIdesc(fp, &id) != GIF_IDESC) {
@@ -154,7 +132,10 @@ image(FILE *fp, const char *path, int16_t colors, Check *ck, Tally *t)
 		}
 		free(map);
 	}
-	if (imagedata(fp, &id, &bk, ck) != GIF_BLOCK) {
+	r = GifReadBlock(fp, &bk, v, GifPixels(&id));
+	if (v != nullptr)
+		fault(ck, datafault(v->result));
+	if (r != GIF_BLOCK) {
 		broken(fp, path, ck, FAULT_DATA, t);
 		return 0;
 	}

@@ -123,6 +123,13 @@ GifReadIdesc(FILE *fp, GifIdesc *id)
 	return GIF_IDESC;
 }
 
+int64_t
+GifPixels(const GifIdesc *id)
+{
+	return (int64_t)(id->width ? id->width : 1) *
+	       (id->height ? id->height : 1);
+}
+
 /* The data of a whole sub-block that was stepped over, or that has no
  * bytes and no buffer to point at: a mark, never read. */
 static const uint8_t stepped[1] = {0};

@@ -144,6 +144,11 @@ int GifFindNext(FILE *fp);
  * filled, or GIFERR_EOF with it untouched. */
 int GifReadIdesc(FILE *fp, GifIdesc *id);
 
+/* The pixels an image's data must yield: width x height, a width or
+ * height of 0 counting as 1, as the decoders that users rely on take
+ * it. */
+int64_t GifPixels(const GifIdesc *id);
+
 /* Reads the code byte and measures the chain of sub-blocks behind it,
  * through GifReadSinBlk with one record of its own for the whole chain.
  * GIF_BLOCK with bk filled; GIFERR_EOF on a short chain, with only code

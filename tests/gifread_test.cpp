@@ -286,6 +286,27 @@ const BlockCase kBlockCases[] = {
      GIFERR_EOF, 4, -7, -7},
 };
 
+/* What an image's data must yield: a side of 0 counts as 1, and the
+ * largest image's count is not cut to 32 bits. */
+TEST(GifPixels, Cases)
+{
+	const struct {
+		uint16_t width, height;
+		int64_t want;
+	} cases[] = {
+	    {0, 0, 1},
+	    {0, 7, 7},
+	    {9, 0, 9},
+	    {3, 5, 15},
+	    {65535, 65535, 4294836225},
+	};
+	for (const auto &c : cases) {
+		GifIdesc id = {0, 0, c.width, c.height, 0, 0, 1};
+		EXPECT_EQ(GifPixels(&id), c.want)
+		    << c.width << " x " << c.height;
+	}
+}
+
 TEST(GifReadBlock, Cases)
 {
 	for (const BlockCase &c : kBlockCases) {
