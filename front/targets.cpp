@@ -13,9 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-/* Set while the file being reported is the one its target names. */
-static int namedfile;
-
 /* Files handed to gols and bad target lines so far: a target that gave
  * neither listed nothing. */
 static long reported;
@@ -42,10 +39,17 @@ use()
 	return (flags & (LONGFLAG | TESTFLAG)) ? dos::RDWALK : dos::RDHEAD;
 }
 
+/* What a step of a queue notes of its target, in its tag. */
+constexpr int TAG_NAMED = 1; /* its list is the one file it names */
+constexpr int TAG_LIT = 2;   /* it is a name of a list, as it stands */
+constexpr int TAG_RF = 4;    /* a bad target whose directory could not be
+                                read */
+
 /* A file of a list, opened for use in the directory in it was read in
- * (null: the one the latest search left open). */
+ * (null: the one the latest search left open); named set where it is the
+ * file its target names. */
 static void
-golsin(const char *path, dos::rduse use, const dos::dirh *in)
+golsin(const char *path, dos::rduse use, const dos::dirh *in, int named)
 {
 	FILE *fp;
 
@@ -56,12 +60,12 @@ golsin(const char *path, dos::rduse use, const dos::dirh *in)
 		/* errno tells why (see dos.h): a file that is no longer there
 		 * leaves the status as it was. */
 		if (errno == ENOENT)
-			vanished(path, namedfile);
+			vanished(path, named);
 		else
 			unopened(path, "ERROR OPENING FILE");
 		return;
 	}
-	listfile(fp, path, namedfile);
+	listfile(fp, path, named);
 	progdone(fp);
 	fclose(fp);
 }
@@ -69,7 +73,7 @@ golsin(const char *path, dos::rduse use, const dos::dirh *in)
 void
 gols(const char *path)
 {
-	golsin(path, use(), nullptr);
+	golsin(path, use(), nullptr, 0);
 }
 
 /* Lists the files of step 0 of the queue, each opened as the queue named
@@ -81,18 +85,19 @@ liststep(queue *q, const qstep *s)
 	const char *path;
 
 	while ((path = queuefile(q)) != nullptr) {
-		golsin(path, q->use, s->in);
+		golsin(path, q->use, s->in, (s->tag & TAG_NAMED) != 0);
 		if (flags & LONGFLAG)
 			separator();
 	}
 }
 
-void
-listall(char **list)
+/* Lists one list, the step's tag its target's. */
+static void
+listone(char **list, int tag)
 {
 	queue q;
 	qstep *s;
-	const qstep one = {list, nullptr, nullptr, 0};
+	const qstep one = {list, nullptr, nullptr, tag};
 
 	progstart();
 	queueopen(&q, use(), nullptr);
@@ -102,6 +107,12 @@ listall(char **list)
 		queuedrop(&q);
 	}
 	dos::aheadend();
+}
+
+void
+listall(char **list)
+{
+	listone(list, 0);
 }
 
 /* Whether the list is the one path of a file that the target names by its
@@ -182,9 +193,7 @@ listflat(const char *target, int lit)
 		badtarget(target, rf);
 		return;
 	}
-	namedfile = named(target, list, lit);
-	listall(list);
-	namedfile = 0;
+	listone(list, named(target, list, lit) ? TAG_NAMED : 0);
 }
 
 /* Under -t a target without a star names what it spells: one that gave
@@ -266,12 +275,6 @@ listtarget(const char *target)
 	listin(target, 0);
 }
 
-/* What the step of a target named one by one notes of it, in its tag. */
-constexpr int TAG_NAMED = 1; /* its list is the one file it names */
-constexpr int TAG_LIT = 2;   /* it is a name of a list, as it stands */
-constexpr int TAG_RF = 4;    /* a bad target whose directory could not be
-                                read */
-
 /* The targets named one by one, each expanded ahead of its listing only
  * while the look-ahead takes the names of the files before it; while it
  * rests, each target is listed as soon as it is expanded. */
@@ -286,13 +289,10 @@ listhead()
 
 	if (queuenext(&targets, &s) != QUEUE_STEP)
 		return;
-	if (s->list == nullptr) {
+	if (s->list == nullptr)
 		badtarget(s->name, (s->tag & TAG_RF) != 0);
-	} else {
-		namedfile = (s->tag & TAG_NAMED) != 0;
+	else
 		liststep(&targets, s);
-		namedfile = 0;
-	}
 	emptytarget(s->name, (s->tag & TAG_LIT) != 0, files, bad);
 	queuedrop(&targets);
 }
