@@ -13,7 +13,7 @@ uint16_t flags;
 int16_t glocol;
 int16_t glowi;
 int16_t glohi;
-FILE *fnout;
+FILE *fnout = stdout;
 const char *namesfrom;
 
 /* The index of the "--" that ended the options, or 0 when none did. */
@@ -298,7 +298,6 @@ optpass(int argc, char **argv)
 
 	flags = 0;
 	glocol = glowi = glohi = 0;
-	fnout = stdout;
 	endopts = 0;
 	namesfrom = nullptr;
 	for (i = 1; i < argc; i++) {
