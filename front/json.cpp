@@ -52,13 +52,6 @@ putb64n(const unsigned char *p, size_t n)
 	putc('"', stdout);
 }
 
-/* The bytes of s in base64, quoted. */
-static void
-putb64(const char *s)
-{
-	putb64n((const unsigned char *)s, strlen(s));
-}
-
 /* The n bytes at p as a JSON string under putstr's rule, a 0 byte
  * escaped like any control character. Whether they were valid UTF-8. */
 static int
@@ -120,12 +113,12 @@ whole(const unsigned char *p, size_t n)
 	return n;
 }
 
-/* ,"key":"..." for the n bytes at p as putstrn writes them, and
+/* "key":"..." for the n bytes at p as putstrn writes them, and
  * ,"key_b64":"..." behind it when they are not UTF-8. */
 static void
-puttext(const char *key, const unsigned char *p, size_t n)
+putkeyed(const char *key, const unsigned char *p, size_t n)
 {
-	fputs(",\"", stdout);
+	putc('"', stdout);
 	fputs(key, stdout);
 	fputs("\":", stdout);
 	if (putstrn(p, n))
@@ -136,19 +129,19 @@ puttext(const char *key, const unsigned char *p, size_t n)
 	putb64n(p, n);
 }
 
-/* "key":"name", and "key_b64":"..." behind it when name is not UTF-8. */
+/* The same behind a comma: a text member of a block. */
+static void
+puttext(const char *key, const unsigned char *p, size_t n)
+{
+	putc(',', stdout);
+	putkeyed(key, p, n);
+}
+
+/* A name: the path or the target a record is of. */
 static void
 putname(const char *key, const char *name)
 {
-	putc('"', stdout);
-	fputs(key, stdout);
-	fputs("\":", stdout);
-	if (putstr(name))
-		return;
-	fputs(",\"", stdout);
-	fputs(key, stdout);
-	fputs("_b64\":", stdout);
-	putb64(name);
+	putkeyed(key, (const unsigned char *)name, strlen(name));
 }
 
 /* ,"key":v */
@@ -263,6 +256,8 @@ extmeasure(char *p, const GifBlock *bk, const GifExt *ex)
 static void
 extfacts(int16_t code, const GifExt *ex, const unsigned char *text)
 {
+	int cut;
+
 	switch (ex->kind) {
 	case GIFX_APP:
 		puttext("application", ex->app, 11);
@@ -270,14 +265,11 @@ extfacts(int16_t code, const GifExt *ex, const unsigned char *text)
 			member("loop_count", ex->loop);
 		break;
 	case GIFX_TEXT:
-		if ((uint64_t)ex->textlen > ex->have) {
-			puttext(code == 254 ? "comment" : "text", text,
-			        whole(text, ex->have));
+		cut = (uint64_t)ex->textlen > ex->have;
+		puttext(code == 254 ? "comment" : "text", text,
+		        cut ? whole(text, ex->have) : ex->have);
+		if (cut)
 			fputs(",\"cut\":true", stdout);
-		} else {
-			puttext(code == 254 ? "comment" : "text", text,
-			        ex->have);
-		}
 		break;
 	default:
 		break;
