@@ -119,18 +119,27 @@ nocurdir()
 	finish(3);
 }
 
+/* s past the blanks and the sign that the runtime's atol reads in front
+ * of a number; *neg whether the sign was '-'. */
+static const char *
+numstart(const char *s, int *neg)
+{
+	*neg = 0;
+	while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+		s++;
+	if (*s == '+' || *s == '-')
+		*neg = *s++ == '-';
+	return s;
+}
+
 /* The runtime's atol, with the 32-bit wrap on overflow made explicit. */
 static int32_t
 atol32(const char *s)
 {
 	uint32_t v = 0;
-	int neg = 0;
+	int neg;
 
-	while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
-		s++;
-	if (*s == '+' || *s == '-')
-		neg = *s++ == '-';
-	for (; *s >= '0' && *s <= '9'; s++)
+	for (s = numstart(s, &neg); *s >= '0' && *s <= '9'; s++)
 		v = v * 10u + (uint32_t)(*s - '0');
 	return (int32_t)(neg ? 0u - v : v);
 }
@@ -139,10 +148,9 @@ atol32(const char *s)
 static int
 isnumber(const char *s)
 {
-	while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
-		s++;
-	if (*s == '+' || *s == '-')
-		s++;
+	int neg;
+
+	s = numstart(s, &neg);
 	return *s >= '0' && *s <= '9';
 }
 
@@ -179,9 +187,9 @@ selopt(const char *arg, int16_t *glo, uint16_t gt, uint16_t lt, uint16_t eq)
 /* -f: the paths go to a stream on what standard output is now, and
  * standard output itself to the discard device. Handle 1 is standard
  * output, as on DOS. fnout takes only a stream that works, and LISTFLAG
- * tells that it is not standard output. Nothing has
- * been written yet when a step fails, and a failed reopen may have closed
- * standard output, so the run ends without touching either stream. */
+ * tells that it is not standard output. Nothing has been written yet when
+ * a step fails, and a failed reopen may have closed standard output, so
+ * the run ends without touching either stream. */
 static void
 redirect()
 {

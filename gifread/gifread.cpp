@@ -222,10 +222,11 @@ gatherchain(FILE *fp, GifBlock *bk, uint8_t *buf, GifLzw *lz)
 			r = GIF_BLOCK;
 			break;
 		}
-		if (open && sb.data != buf + n)
-			memcpy(buf + n, sb.data, (size_t)sb.len);
-		if (open)
+		if (open) {
+			if (sb.data != buf + n)
+				memcpy(buf + n, sb.data, (size_t)sb.len);
 			n += (size_t)sb.len;
+		}
 		blocks++;
 		bytes += sb.len;
 	}
