@@ -477,35 +477,29 @@ TEST_F(Ahead, WalkAsksForWholeFiles)
 	}
 }
 
-/* The asks of the kernel (fadvise64) in an strace log of openat and
- * fadvise64, per file by its name: offset and length of each, in turn. */
-std::map<std::string, std::vector<std::pair<long long, long long>>>
-asks(const std::string &log)
-{
-	std::ifstream in(log);
-	std::string l;
-	std::map<std::string, std::string> fd;
-	std::map<std::string, std::vector<std::pair<long long, long long>>> a;
+/* The asks of one file, offset and length of each, in turn. */
+using Asks = std::vector<std::pair<long long, long long>>;
 
-	while (std::getline(in, l)) {
-		size_t q = l.find('"'), e = l.rfind("= ");
-		if (l.compare(0, 7, "openat(") == 0 && q != std::string::npos &&
-		    e != std::string::npos) {
-			std::string path =
-			    l.substr(q + 1, l.find('"', q + 1) - q - 1);
-			fd[l.substr(e + 2)] = path.substr(path.rfind('/') + 1);
-		}
-		int h;
+/* The asks of the kernel (fadvise64) in the lines of a trace that shows
+ * each handle's path (-y), per file by its name. */
+std::map<std::string, Asks>
+asks(const std::vector<std::string> &trace)
+{
+	std::map<std::string, Asks> a;
+
+	for (const std::string &l : trace) {
+		/* "fadvise64(FD</path>, OFFSET, LEN, ..." */
+		size_t p = l.find('<'), q = l.find(">, ");
 		long long off, len;
-		if (sscanf(l.c_str(), "fadvise64(%d, %lld, %lld", &h, &off,
-		           &len) == 3)
-			a[fd[std::to_string(h)]].push_back({off, len});
+		if (l.rfind("fadvise64(", 0) != 0 || p == std::string::npos ||
+		    q == std::string::npos ||
+		    sscanf(l.c_str() + q + 3, "%lld, %lld", &off, &len) != 2)
+			continue;
+		const std::string path = l.substr(p + 1, q - p - 1);
+		a[path.substr(path.rfind('/') + 1)].push_back({off, len});
 	}
 	return a;
 }
-
-/* The asks of one file, offset and length of each, in turn. */
-using Asks = std::vector<std::pair<long long, long long>>;
 
 /* What the asks got of a file held ahead begin with: its first page,
  * counted in *pages; nothing for a file that was not held. */
@@ -521,19 +515,34 @@ firstpage(const Asks &got, size_t *pages)
 }
 
 /* A cold run in dir under strace, W first: its asks per file. */
-std::map<std::string, std::vector<std::pair<long long, long long>>>
+std::map<std::string, Asks>
 coldasks(const std::string &dir, const Args &args, bool *ok)
 {
-	TempDir logs;
-	std::string log = logs.at("trace");
-	Args traced = {"-qq", "-e", "trace=openat,fadvise64",
-	               "-o",  log,  TAVRO_BIN};
-	const Args warm = warmed(args);
-	traced.insert(traced.end(), warm.begin(), warm.end());
-	Outcome o =
-	    run_in(dir, STRACE_BIN, traced, TO_FILE, false, coldenv(true));
+	std::vector<std::string> trace;
+	Outcome o = coldtrace(dir, "fadvise64", warmed(args), &trace);
 	*ok = o.status == 0 || o.err.find("ptrace") == std::string::npos;
-	return asks(log);
+	return asks(trace);
+}
+
+/* The asks of a cold run, a, file by file of sizes: the first page of
+ * each file held ahead, as every file of the list but the first is, then
+ * those of its walk that walk(name, size) gives. */
+void
+expectasks(std::map<std::string, Asks> &a,
+           const std::map<std::string, long long> &sizes,
+           const std::function<Asks(const std::string &, long long)> &walk)
+{
+	size_t pages = 0;
+
+	for (const auto &f : sizes) {
+		SCOPED_TRACE(f.first);
+		const Asks &got = a[f.first];
+		Asks want = firstpage(got, &pages);
+		for (const auto &w : walk(f.first, f.second))
+			want.push_back(w);
+		EXPECT_EQ(got, want);
+	}
+	EXPECT_EQ(pages, sizes.size() - 1);
 }
 
 /* A file is asked for whole only once its header has passed the
@@ -546,7 +555,7 @@ TEST_F(Ahead, WholeOnlyOnceTheHeaderPassed)
 	if (access(STRACE_BIN, X_OK) != 0)
 		GTEST_SKIP() << "strace is not installed";
 	const long long page = sysconf(_SC_PAGESIZE);
-	std::map<std::string, size_t> sizes;
+	std::map<std::string, long long> sizes;
 	for (unsigned i = 0; i < 30; i++) {
 		char name[32];
 		/* 4 colors, 2 colors, or text named like a GIF. */
@@ -580,17 +589,9 @@ TEST_F(Ahead, WholeOnlyOnceTheHeaderPassed)
 		auto a = coldasks(t.path, c.args, &ok);
 		if (!ok)
 			GTEST_SKIP() << "strace cannot trace here";
-		size_t pages = 0;
-		for (const auto &f : sizes) {
-			SCOPED_TRACE(f.first);
-			const Asks &got = a[f.first];
-			Asks want = firstpage(got, &pages);
-			if (f.first[0] == c.walked)
-				want.push_back({0, (long long)f.second});
-			EXPECT_EQ(got, want);
-		}
-		/* Every file held ahead but the first of the list. */
-		EXPECT_EQ(pages, sizes.size() - 1);
+		expectasks(a, sizes, [&](const std::string &name, long long n) {
+			return name[0] == c.walked ? Asks{{0, n}} : Asks{};
+		});
 	}
 }
 
@@ -632,15 +633,9 @@ TEST_F(Ahead, WalksAskedWithinTheBound)
 	auto a = coldasks(t.path, {"-l", "B"}, &ok);
 	if (!ok)
 		GTEST_SKIP() << "strace cannot trace here";
-	size_t pages = 0;
-	for (const auto &f : sizes) {
-		SCOPED_TRACE(f.first);
-		const Asks &got = a[f.first];
-		Asks want = firstpage(got, &pages);
-		want.push_back({0, std::min(f.second, page + 64 * mib)});
-		EXPECT_EQ(got, want);
-	}
-	EXPECT_EQ(pages, sizes.size() - 1);
+	expectasks(a, sizes, [&](const std::string &, long long n) {
+		return Asks{{0, std::min(n, page + 64 * mib)}};
+	});
 }
 
 } // namespace

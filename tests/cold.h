@@ -9,6 +9,7 @@
 #ifndef COLD_H
 #define COLD_H
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,28 @@ warmup(const std::string &dir)
 		snprintf(name, sizeof name, "/WARM%02d.GIF", i);
 		put_file(dir + name, gifgen::header(8 + i, 8, 0x80));
 	}
+}
+
+/* A cold run of the program with args in dir under strace, tracing the
+ * calls named (strace's -e trace=), each handle shown with its path
+ * (-y): its outcome, whose status is not 0 where strace cannot trace, and
+ * the lines of the trace in *trace. */
+inline Outcome
+coldtrace(const std::string &dir, const std::string &calls,
+          const std::vector<std::string> &args, std::vector<std::string> *trace)
+{
+	TempDir logs;
+	const std::string log = logs.at("trace");
+	std::vector<std::string> traced = {
+	    "-qq", "-y", "-e", "trace=" + calls, "-o", log, TAVRO_BIN};
+	traced.insert(traced.end(), args.begin(), args.end());
+	Outcome o =
+	    run_in(dir, STRACE_BIN, traced, TO_FILE, false, coldenv(true));
+	std::ifstream in(log);
+	trace->clear();
+	for (std::string l; std::getline(in, l);)
+		trace->push_back(l);
+	return o;
 }
 
 #endif

@@ -235,25 +235,19 @@ TEST_F(Files0, LookAheadAcrossNames)
 	}
 	for (const Args &a : {names, Args{"--files0-from=L"}}) {
 		SCOPED_TRACE(testing::PrintToString(a));
-		TempDir logs;
-		const std::string log = logs.at("trace");
-		Args sa = {"-qq", "-y", "-e",     "trace=openat,close",
-		           "-o",  log,  TAVRO_BIN};
-		sa.insert(sa.end(), a.begin(), a.end());
-		Outcome o = run_in(t.path, STRACE_BIN, sa, TO_FILE, false,
-		                   coldenv(true));
+		std::vector<std::string> trace;
+		Outcome o = coldtrace(t.path, "openat,close", a, &trace);
 		if (o.status != 0)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
-		std::ifstream in(log);
-		std::string l;
 		long at = 0, open1 = -1, close0 = -1;
-		for (; std::getline(in, l); at++) {
+		for (const std::string &l : trace) {
 			if (l.rfind("openat(", 0) == 0 && open1 < 0 &&
 			    l.find("F1.GIF>") != std::string::npos)
 				open1 = at;
 			if (l.rfind("close(", 0) == 0 && close0 < 0 &&
 			    l.find("/F0.GIF>") != std::string::npos)
 				close0 = at;
+			at++;
 		}
 		ASSERT_GE(open1, 0);
 		ASSERT_GE(close0, 0);

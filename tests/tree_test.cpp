@@ -804,19 +804,13 @@ TEST_F(Tree, LookAheadAcrossDirectories)
 		expect(ahead, plain.out);
 		EXPECT_NE(plain.out, "");
 	}
-	TempDir logs;
-	const std::string log = logs.at("trace");
-	Outcome o = run_in(t.path, STRACE_BIN,
-	                   {"-qq", "-y", "-e", "trace=openat", "-o", log,
-	                    TAVRO_BIN, "-r", "-f", "W", "T"},
-	                   TO_FILE, false, coldenv(true));
+	std::vector<std::string> trace;
+	Outcome o = coldtrace(t.path, "openat", {"-r", "-f", "W", "T"}, &trace);
 	if (o.status != 0)
 		GTEST_SKIP() << "strace cannot trace here: " << o.err;
 	std::vector<std::string> all = walked("W", "W/");
 	all.insert(all.end(), v.begin(), v.end());
 	expect(o, lines(all));
-	std::ifstream in(log);
-	std::string l;
 	std::vector<std::string> opened;
 	/* A file may open by its path or by its name in the directory
 	 * searched: the handle that the open returns names the file. */
@@ -825,7 +819,7 @@ TEST_F(Tree, LookAheadAcrossDirectories)
 		return s.size() >= e.size() &&
 		       s.compare(s.size() - e.size(), e.size(), e) == 0;
 	};
-	while (std::getline(in, l))
+	for (const std::string &l : trace)
 		for (const std::string &p : v)
 			if (l.find("openat(") == 0 &&
 			    endswith(l, "<" + top + p + ">"))
@@ -864,20 +858,13 @@ TEST_F(Tree, LookAheadOpensEachFileOnce)
 	for (const Args &a :
 	     {Args{"-r", "-s", "W", "T"}, Args{"-r", "-l", "W", "T"}}) {
 		SCOPED_TRACE(testing::PrintToString(a));
-		TempDir logs;
-		const std::string log = logs.at("trace");
-		Args traced = {"-qq", "-y", "-e",     "trace=openat",
-		               "-o",  log,  TAVRO_BIN};
-		traced.insert(traced.end(), a.begin(), a.end());
-		Outcome o = run_in(t.path, STRACE_BIN, traced, TO_FILE, false,
-		                   coldenv(true));
+		std::vector<std::string> trace;
+		Outcome o = coldtrace(t.path, "openat", a, &trace);
 		if (o.status != 0)
 			GTEST_SKIP() << "strace cannot trace here: " << o.err;
 		expect(o, run(a).out);
 		std::map<std::string, int> opens;
-		std::ifstream in(log);
-		std::string l;
-		while (std::getline(in, l)) {
+		for (const std::string &l : trace) {
 			size_t at = l.rfind("<" + top);
 			if (l.rfind("openat(", 0) == 0 &&
 			    at != std::string::npos && l.back() == '>')
