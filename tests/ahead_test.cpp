@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -358,6 +358,24 @@ TEST_F(Ahead, ColdRunInOneThread)
 	EXPECT_GT(advised, 20);
 }
 
+/* Whether a line of strace -f is a call that makes a thread or a
+ * process: clone, clone3, fork or vfork, behind the pid that -f may put
+ * in front. */
+bool
+spawns(const std::string &l)
+{
+	size_t k = l.find_first_not_of("0123456789");
+
+	if (k != 0 && k != std::string::npos && l[k] == ' ')
+		k = l.find_first_not_of(' ', k);
+	if (k == std::string::npos)
+		return false;
+	for (const char *call : {"clone(", "clone3(", "fork(", "vfork("})
+		if (l.compare(k, strlen(call), call) == 0)
+			return true;
+	return false;
+}
+
 /* Under -l and -t a cold run asks the kernel for the first page of each
  * file held ahead and for the whole of a file once its walk begins, in one
  * thread, and so does a run after a header-mode run, which leaves each
@@ -427,11 +445,7 @@ TEST_F(Ahead, WalkAsksForWholeFiles)
 				while (std::getline(in, l)) {
 					/* No thread or process: no such call,
 					 * whatever the words of the paths. */
-					EXPECT_FALSE(std::regex_search(
-					    l, std::regex(
-					           "^([0-9]+ +)?(clone|"
-					           "clone3|fork|vfork)\\(")))
-					    << l;
+					EXPECT_FALSE(spawns(l)) << l;
 					size_t q = l.find("\"F"),
 					       e = l.rfind("= ");
 					if (q != std::string::npos &&
